@@ -1,0 +1,120 @@
+// The message formatter: a small printf interpreter over FmtArg values.
+#include "common/msgfmt.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace kv {
+
+namespace {
+
+struct Spec {
+    std::string flags;  // "%", flags, width, precision (copied as written)
+    char length = 0;    // 'h', 'l', 'L', 'z' ... (only the last kept)
+    char conv = 0;
+};
+
+// Reads one conversion starting after '%'; returns the position after it.
+std::size_t parse_spec(std::string_view f, std::size_t pos, Spec& sp) {
+    sp.flags = "%";
+    while (pos < f.size() && std::string_view("-+ #0").find(f[pos]) != std::string_view::npos)
+        sp.flags += f[pos++];
+    while (pos < f.size() && (std::isdigit(static_cast<unsigned char>(f[pos])) || f[pos] == '.'))
+        sp.flags += f[pos++];
+    while (pos < f.size() && std::string_view("hlLqjzt").find(f[pos]) != std::string_view::npos)
+        sp.length = f[pos++];
+    sp.conv = pos < f.size() ? f[pos++] : 0;
+    return pos;
+}
+
+long long as_signed(const FmtArg& a) {
+    switch (a.kind) {
+        case FmtArg::Kind::Int: return a.i;
+        case FmtArg::Kind::Uint: return static_cast<long long>(a.u);
+        case FmtArg::Kind::Double: return static_cast<long long>(a.d);
+        case FmtArg::Kind::Str: return 0;
+    }
+    return 0;
+}
+
+unsigned long long as_unsigned(const FmtArg& a) {
+    return a.kind == FmtArg::Kind::Uint ? a.u : static_cast<unsigned long long>(as_signed(a));
+}
+
+template <class T>
+void append_printf(std::string& out, const std::string& spec, T v) {
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, spec.c_str(), v);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
+}
+
+void append_hex4(std::string& out, unsigned long long v) {
+    append_printf(out, "%04X", static_cast<unsigned>(v & 0xFFFFu));
+}
+
+// Writes one conversion of argument `a`.
+void convert(std::string& out, const Spec& sp, const FmtArg& a) {
+    switch (sp.conv) {
+        case 'd': case 'i':
+            append_printf(out, sp.flags + "lld", as_signed(a));
+            break;
+        case 'u': case 'x': case 'X': case 'o':
+            append_printf(out, sp.flags + "ll" + sp.conv, as_unsigned(a));
+            break;
+        case 'c':
+            append_printf(out, sp.flags + "c", static_cast<int>(as_signed(a) & 0xFF));
+            break;
+        case 's':
+            append_printf(out, sp.flags + "s", a.kind == FmtArg::Kind::Str && a.s ? a.s : "(null)");
+            break;
+        case 'f': case 'e': case 'g': case 'E': case 'G':
+            append_printf(out, sp.flags + sp.conv,
+                          a.kind == FmtArg::Kind::Double ? a.d : static_cast<double>(as_signed(a)));
+            break;
+        case 'p':
+            if (sp.length == 'N') {
+                append_hex4(out, as_unsigned(a));
+            } else {  // 'F' and plain: segment:offset
+                append_hex4(out, as_unsigned(a) >> 16);
+                out += ':';
+                append_hex4(out, as_unsigned(a));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+std::string vformat(std::string_view f, const FmtArg* args, std::size_t nargs) {
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t pos = 0; pos < f.size();) {
+        if (f[pos] != '%') {
+            out += f[pos++];
+            continue;
+        }
+        if (pos + 1 < f.size() && f[pos + 1] == '%') {
+            out += '%';
+            pos += 2;
+            continue;
+        }
+        Spec sp;
+        std::size_t after;
+        // "%Np" and "%Fp": the suite's own conversions.
+        if (pos + 2 < f.size() && (f[pos + 1] == 'N' || f[pos + 1] == 'F') && f[pos + 2] == 'p') {
+            sp.length = f[pos + 1];
+            sp.conv = 'p';
+            after = pos + 3;
+        } else {
+            after = parse_spec(f, pos + 1, sp);
+        }
+        if (next < nargs) convert(out, sp, args[next]);
+        ++next;
+        pos = after;
+    }
+    return out;
+}
+
+}  // namespace kv

@@ -1,0 +1,186 @@
+// The label and procedure tables: definitions at their sorted places, with
+// status and reference count, the cursor kept consistent with the walk, and
+// the names the listing gives them.
+#include "dsx/codloc.h"
+
+#include "common/console.h"
+#include "dsx/dsxscr.h"
+#include "dsx/dsxtab.h"
+#include "dsx/file.h"
+#include "dsx/loc.h"
+#include "dsx/main.h"
+
+namespace dsx {
+
+std::vector<Lbltab> lbltab;
+std::vector<Prctab> prctab;
+TabInfo lblinfo;
+TabInfo prcinfo;
+curproc cur_prc;
+std::uint16_t Proc_flag = 1;
+
+namespace {
+
+bool ready = false;
+
+template <class T>
+num key_of(const T& e) {
+    return e.n;
+}
+
+// After an insertion at `pos`: an entry inserted before the cursor's entry
+// moves the cursor up; one that is not behind the decoding position becomes
+// the cursor's entry, so that it is taken in the same pass.
+void after_insert(TabInfo& info, std::size_t pos, num key) {
+    if (pos > info.next) return;
+    ++info.next;
+    if (key >= cur_addr) {
+        info.next = pos;
+        locgetnext(0);
+    }
+}
+
+std::size_t lblins(num key, std::size_t pos) {
+    if (lblinfo.total >= lblinfo.max)
+        fatal_1(0, " Too many labels [%d>=%d], Addr = %Fp\n", lblinfo.total, lblinfo.max, key.ul);
+    Lbltab e;
+    e.n = key;
+    lbltab.insert(lbltab.begin() + static_cast<std::ptrdiff_t>(pos), e);
+    ++lblinfo.total;
+    after_insert(lblinfo, pos, key);
+    return pos;
+}
+
+std::size_t prcins(num key, std::size_t pos) {
+    if (prcinfo.total >= prcinfo.max)
+        fatal_1(0, " Too many procs [%d>=%d], Addr = %Fp\n", prcinfo.total, prcinfo.max, key.ul);
+    Prctab e;
+    e.n = key;
+    e.end = key.off();
+    prctab.insert(prctab.begin() + static_cast<std::ptrdiff_t>(pos), e);
+    ++prcinfo.total;
+    after_insert(prcinfo, pos, key);
+    return pos;
+}
+
+// A definition whose target lies in another segment marks that segment as
+// code, and the current segment too when the target segment is known.
+void mark_code_segments(std::uint16_t seg) {
+    if (seg == cur_addr.seg()) return;
+    if (segsettyp(seg, SEG_CODE)) segsettyp(segcurr(), SEG_CODE);
+}
+
+void show_procedure(std::uint16_t index) {
+    if (Proc_flag) {
+        kv::con_puts_at(25, 14, "Current procedure  :");
+        Proc_flag = 0;
+    }
+    kv::con_puts_at(46, 14, "            ");
+    kv::con_puts_at(46, 14, procname(index));
+}
+
+// The number in a name: the table position, the entry point's own entries
+// taking no number.
+unsigned name_number(std::uint16_t index, num addr) { return (addr > entrypoint ? index - 1u : index) + 1u; }
+
+}  // namespace
+
+void codloc_reset() {
+    lbltab.clear();
+    prctab.clear();
+    lblinfo = prcinfo = TabInfo{};
+    cur_prc = curproc{};
+    Proc_flag = 1;
+    ready = false;
+}
+
+void codloc_init(unsigned maxl, unsigned maxp) {
+    Lbltab lend;
+    lend.n = kEndMarker;
+    Prctab pend;
+    pend.n = kEndMarker;
+    lbltab.assign(1, lend);
+    prctab.assign(1, pend);
+    lbltab.reserve(maxl);
+    prctab.reserve(maxp);
+    lblinfo = TabInfo{static_cast<std::uint16_t>(maxl), 1, 0};
+    prcinfo = TabInfo{static_cast<std::uint16_t>(maxp), 1, 0};
+    ready = true;
+}
+
+Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t stat) {
+    if (!ready) fatal(0, "At lbldef %d '%s'", __LINE__, __FILE_NAME__);
+    const num key = num::make(seg, off);
+    const std::size_t i = locbsearch(key, lbltab.data(), lbltab.size(), key_of<Lbltab>, lblins);
+    Lbltab& l = lbltab[i];
+    l.flg |= flags;
+    ++l.nref;
+    if (stat > l.stat) l.stat = stat;
+    recent_loc_push(seg, off, LOC_LABEL);
+    if (!(flags & LBL_FAR_RELOC)) mark_code_segments(seg);
+    return &l;
+}
+
+Prctab* prcdef(std::uint16_t seg, std::uint16_t off, Prcflg flags, std::uint8_t stat) {
+    if (!ready) fatal(0, "At prcdef %d '%s'", __LINE__, __FILE_NAME__);
+    const num key = num::make(seg, off);
+    const std::size_t i = locbsearch(key, prctab.data(), prctab.size(), key_of<Prctab>, prcins);
+    Prctab& p = prctab[i];
+    p.flg |= flags;
+    ++p.nref;
+    if (stat > p.stat) p.stat = stat;
+    recent_loc_push(seg, off, LOC_PROC);
+    check_kbd();
+    show_procedure(static_cast<std::uint16_t>(i));
+    if (!(flags & PRC_ABS)) mark_code_segments(seg);
+    return &prctab[i];
+}
+
+Lbltab* lblfind(std::uint16_t seg, std::uint16_t off) {
+    const std::uint16_t i = lblfind1(seg, off);
+    return i == 0xFFFF ? nullptr : &lbltab[i];
+}
+
+Prctab* prcfind(std::uint16_t seg, std::uint16_t off) {
+    const std::uint16_t i = prcfind1(seg, off);
+    return i == 0xFFFF ? nullptr : &prctab[i];
+}
+
+std::uint16_t lblfind1(std::uint16_t seg, std::uint16_t off) {
+    if (!ready) fatal(0, "At lblfind %d '%s'", __LINE__, __FILE_NAME__);
+    const std::size_t i = locbsearch(num::make(seg, off), lbltab.data(), lbltab.size(), key_of<Lbltab>, nullfun);
+    return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
+}
+
+std::uint16_t prcfind1(std::uint16_t seg, std::uint16_t off) {
+    if (!ready) fatal(0, "At prcfind %d '%s'", __LINE__, __FILE_NAME__);
+    const std::size_t i = locbsearch(num::make(seg, off), prctab.data(), prctab.size(), key_of<Prctab>, nullfun);
+    return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
+}
+
+void prcafterjmp(std::uint16_t target) {
+    if (cur_prc.noproc || options.pass == 1) return;
+    const Prctab& next = prctab[prcinfo.next];
+    if (next.n != kEndMarker && next.n.seg() == cur_addr.seg() && next.n.off() <= target) {
+        if (next.end > target) cur_prc.cont = 1;
+        return;
+    }
+    if (target > cur_prc.max) cur_prc.max = target;
+}
+
+std::string labelname(std::uint16_t index) {
+    if (index == 0xFFFF || index >= lbltab.size()) return "loc_notfound";
+    const Lbltab& l = lbltab[index];
+    if (l.flg & LBL_START) return "start";
+    const char* prefix = (l.flg & LBL_OUTOFSEG) ? "loc_outofseg_" : (l.flg & LBL_LOOP) ? "loop_loc_" : "loc_";
+    return prefix + std::to_string(name_number(index, l.n));
+}
+
+std::string procname(std::uint16_t index) {
+    if (index == 0xFFFF || index >= prctab.size()) return "loc_notfound";
+    const Prctab& p = prctab[index];
+    if (p.flg & PRC_START) return "proc_start";
+    return ((p.flg & PRC_OUT) ? "proc_outofseg_" : "proc_") + std::to_string(name_number(index, p.n));
+}
+
+}  // namespace dsx

@@ -1,0 +1,85 @@
+// The label and procedure tables, sorted by address with an end marker at
+// FFFF:FFFF, and the state of the open procedure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dsx/num.h"
+
+namespace dsx {
+
+using Lblflg = std::uint8_t;
+enum : Lblflg { LBL_START = 0x04, LBL_FAR_RELOC = 0x10, LBL_OUTOFSEG = 0x20, LBL_LOOP = 0x40 };
+
+using Prcflg = std::uint16_t;
+enum : Prcflg {
+    PRC_START = 0x01,
+    PRC_ABS = 0x02,
+    PRC_OUT = 0x04,
+    PRC_CALL_FAR = 0x08,
+    PRC_CALL_NEAR = 0x10,
+    PRC_RET_FAR = 0x20,
+    PRC_RET_NEAR = 0x40,
+    PRC_EXTERN = 0x80,
+};
+
+struct Lbltab {
+    Lblflg flg = 0;
+    std::uint8_t stat = 0;
+    std::int16_t nref = 0;
+    num n;
+};
+
+struct Prctab {
+    Prcflg flg = 0;
+    std::uint8_t stat = 0;
+    std::int16_t nref = 0;
+    std::uint16_t end = 0;
+    num n;
+    std::uint16_t ds_in = 0;
+    std::uint16_t ds_out = 0;
+};
+
+struct TabInfo {
+    std::uint16_t max = 0;
+    std::uint16_t total = 0;
+    std::size_t next = 0;  // the cursor: index of the entry ahead of the walk
+};
+
+struct curproc {
+    std::uint8_t noproc = 0;
+    std::uint8_t cont = 0;
+    std::uint16_t flg = 0;
+    std::uint16_t new_ = 0;  // the RET-NEAR and RET-FAR bits collected ("new")
+    std::uint16_t num_ = 0;  // table index of the open procedure ("num")
+    std::uint16_t max = 0;
+    num base;
+    num cur;
+    std::uint16_t dsin = 0;
+};
+
+extern std::vector<Lbltab> lbltab;
+extern std::vector<Prctab> prctab;
+extern TabInfo lblinfo;
+extern TabInfo prcinfo;
+extern curproc cur_prc;
+extern std::uint16_t Proc_flag;
+
+void codloc_reset();
+// Allocates both tables with their end markers (from locinit).
+void codloc_init(unsigned maxl, unsigned maxp);
+
+Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t stat);
+Prctab* prcdef(std::uint16_t seg, std::uint16_t off, Prcflg flags, std::uint8_t stat);
+Lbltab* lblfind(std::uint16_t seg, std::uint16_t off);
+Prctab* prcfind(std::uint16_t seg, std::uint16_t off);
+std::uint16_t lblfind1(std::uint16_t seg, std::uint16_t off);
+std::uint16_t prcfind1(std::uint16_t seg, std::uint16_t off);
+// Tells the open procedure the target offset of a jump from it.
+void prcafterjmp(std::uint16_t target);
+std::string labelname(std::uint16_t index);
+std::string procname(std::uint16_t index);
+
+}  // namespace dsx

@@ -1,0 +1,60 @@
+// The segment table: one entry per distinct segment value the program names,
+// sorted by segment value; bounds, flags and the current segment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dsx/num.h"
+
+namespace dsx {
+
+using Segflg = std::uint16_t;
+enum : Segflg {
+    SEG_DATA = 0x01,
+    SEG_STACK = 0x02,
+    SEG_CODE = 0x04,
+    SEG_UNKNOWN = 0x08,
+    SEG_START = 0x10,
+    SEG_COM = 0x20,
+    SEG_START_OUT_OF_FILE = 0x40,
+    SEG_END_OUT_OF_FILE = 0x80,
+};
+
+struct Segtab {
+    Segflg flg = 0;
+    num start;                 // segment value : offset of the first byte
+    std::uint16_t end = 0;     // offset of the last byte
+    std::uint16_t top = 0;     // last offset of the paragraph holding end + 1
+    std::uint16_t infile = 0;  // one past the last offset from the file; 0 beyond it
+};
+
+struct SegInfo {
+    std::uint16_t max = 0;
+    std::uint16_t total = 0;
+    std::size_t next = 0;  // cursor of the pass walk
+};
+
+struct curseg {
+    Segtab s;
+    std::uint16_t oldend = 0;
+    std::uint16_t change = 0;
+};
+
+extern std::vector<Segtab> segtab;
+extern SegInfo seginfo;
+extern curseg cur_seg;
+
+void dsxtab_reset();
+// Allocates the table (from locinit).
+void seginit(unsigned max);
+Segtab* segdef(std::uint16_t seg, Segflg flags);
+Segtab* segfind(std::uint16_t seg);
+std::uint16_t segfind1(std::uint16_t seg);
+int segsettyp(std::uint16_t seg, Segflg flags);
+std::uint16_t segcurr();
+void segfindbounds();
+std::string segmentname(std::uint16_t seg);
+
+}  // namespace dsx

@@ -1,0 +1,73 @@
+// The executable image loader and the byte readers. The image is loaded, as
+// DOS would load it, into a simulated real-mode address space; every address
+// the disassembler handles is a segment:offset of that space.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "dsx/num.h"
+
+namespace dsx {
+
+// The simulated address space covers every segment:offset pair (FFFF:FFFF is
+// linear 0x10FFEF), so no address computed from 16-bit parts lies outside it.
+constexpr std::uint32_t kSpaceSize = 0x110000;
+// The first paragraph handed out by alloc: the image's block. A COM image's
+// program segment prefix is then segment 0x1000, an EXE's load segment 0x1010.
+constexpr std::uint16_t kFirstAllocPara = 0x1010;
+
+// The MZ header, first 28 bytes of the file.
+struct exehead {
+    std::uint16_t magic, lastpage, fsize, resize, hsize, minpara, maxpara, ss, sp, sizef, ip, cs,
+        retab, noverlay;
+};
+constexpr std::uint16_t kMzMagic = 0x5A4D;
+constexpr unsigned kExeHeadSize = 28;
+constexpr std::uint32_t kMaxComLen = 0xFEFA;  // 64 KB less the prefix and 6 bytes
+
+extern std::FILE* fpin;
+extern num start_addr;
+extern num end_addr;
+extern std::uint32_t filelen;
+extern std::uint32_t maxfilelen;
+extern std::uint16_t psp_seg;
+extern std::uint16_t stack_seg;
+extern num cur_addr;
+
+void file_reset();
+
+void readfile();
+int readexefile();
+void readcomfile();
+
+num getStartAddr();
+num getLastAddr();
+num lastAddrNeaded();
+std::uint16_t getpspseg();
+std::uint16_t getstackseg();
+void set_cur_addr(std::uint16_t seg, std::uint16_t off);
+std::uint16_t ipseek(std::uint16_t off, int mode);
+
+// The decoder's byte reader: location and end-of-segment checks.
+std::uint8_t getopcode();
+// With the end-of-segment check only.
+std::uint8_t GetByte1();
+std::uint16_t GetWord1();
+// Without any check.
+std::uint8_t GetByte();
+std::uint16_t GetWord();
+// At an arbitrary address, cur_addr unmoved; 0 past offset 0xFFFF.
+std::uint8_t readbyte(std::uint16_t seg, std::uint16_t off);
+std::uint16_t readword(std::uint16_t seg, std::uint16_t off);
+std::uint32_t readdword(std::uint16_t seg, std::uint16_t off);
+
+// Memory of the simulated space. alloc returns segment:0 of a fresh block
+// (over-allocated by 16 bytes); c_alloc clears it.
+num alloc(std::uint32_t bytes);
+num c_alloc(std::uint32_t count, std::uint32_t size);
+// Direct access to the space for the loader and the tests.
+std::uint8_t* mem_at(num addr);
+void mem_write_word(num addr, std::uint16_t value);
+
+}  // namespace dsx

@@ -1,0 +1,66 @@
+// The location list: the label and procedure tables merged into one ordered
+// stream of code locations, with the shared binary search of all sorted
+// tables and the recent-definitions list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dsx/num.h"
+
+namespace dsx {
+
+using Locflg = std::uint8_t;
+enum : Locflg { LOC_NONE = 0, LOC_LABEL = 1, LOC_PROC = 2 };
+using Codestat = std::uint8_t;
+
+struct Location {
+    Locflg typ = LOC_NONE;
+    std::uint8_t stat = 0;
+    num p;
+};
+
+extern Location locnext;
+extern Codestat code_status;
+extern num entrypoint;
+extern std::uint8_t locfound;
+
+constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+
+// Binary search of a table sorted by address for `key`. On a match returns
+// the entry's index (locfound = 1); otherwise locfound = 0 and the result of
+// `ins(key, position)` is returned, the position being where the key belongs.
+template <class Entry, class KeyOf, class Ins>
+std::size_t locbsearch(num key, const Entry* tab, std::size_t nelem, KeyOf key_of, Ins ins) {
+    std::size_t lo = 0, hi = nelem;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const num k = key_of(tab[mid]);
+        if (k == key) {
+            locfound = 1;
+            return mid;
+        }
+        if (k < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    locfound = 0;
+    return ins(key, lo);
+}
+
+// The insert function of a pure search.
+inline std::size_t nullfun(num, std::size_t) { return kNoEntry; }
+
+void loc_reset();
+void locinit(unsigned maxl, unsigned maxp, unsigned maxs);
+bool loc_ready();
+void locentry(std::uint16_t seg, std::uint16_t off);
+Locflg locgetnext(int inc);
+
+// The recent-definitions list.
+constexpr int kRecentLocs = 50;
+void recent_loc_reset(std::uint16_t seg, std::uint16_t off, std::uint8_t flg);
+void recent_loc_push(std::uint16_t seg, std::uint16_t off, std::uint8_t flg);
+
+}  // namespace dsx

@@ -1,0 +1,298 @@
+// The listing writer. A line is built from fields, each starting at a fixed
+// tab stop of 8 columns; ".LST" adds the address and instruction bytes at the
+// start of code lines and breaks pages every 55 lines.
+#include "dsx/output.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "common/hostclock.h"
+#include "dsx/codloc.h"
+#include "dsx/dsxscr.h"
+#include "dsx/file.h"
+#include "dsx/main.h"
+
+namespace dsx {
+
+kv::TextWriter fpout;
+std::uint16_t seek_tab[F_COUNT];
+std::uint16_t seek_header = 2;
+std::uint16_t curlinelen = 0;
+std::uint16_t curlinenum = 0;
+std::uint16_t curpagenum = 1;
+std::uint16_t totallines = 0;
+std::uint32_t totalbytes = 0;
+std::string the_date;
+std::string the_time;
+
+namespace {
+
+// The ".LST" tab stops; ".ASM" lowers each by the label stop, not below 0.
+constexpr std::uint16_t kLstStops[F_COUNT] = {0, 7, 2, 5, 7, 7, 8, 11, 7};
+constexpr std::uint16_t kLabelStop = kLstStops[F_LABEL];
+
+bool page_break_running = false;  // the guard while a page title is written
+
+void check_written(bool ok) {
+    if (!ok) fatal(0, "Disk full <%d,'%s'>", __LINE__, __FILE_NAME__);
+}
+
+bool is_lst() { return options.outformat == OUT_LST; }
+
+void outputpage() {
+    outputnl();
+    seekheaderfield();
+    output("%s  Page %d     %s %s", options.header, curpagenum, the_date, the_time);
+    outputnl();
+    outputnl();
+}
+
+// A line of the label field: ";" and the mark character.
+void mark_line() {
+    seeklablfield();
+    output("%c%c", ';', kFillMark);
+    outputnl();
+}
+
+void banner(const std::string& text) {
+    outputHorLine(seeklablfield, kFillMark);
+    mark_line();
+    seeklablfield();
+    output("%c%c\t\t%s", ';', kFillMark, text);
+    outputnl();
+    mark_line();
+    outputHorLine(seeklablfield, kFillMark);
+    outputnl();
+}
+
+}  // namespace
+
+void output_reset() {
+    fpout.close();
+    fpout.attach(stdout);
+    for (int i = 0; i < F_COUNT; ++i) seek_tab[i] = kLstStops[i];
+    seek_header = 2;
+    curlinelen = curlinenum = 0;
+    curpagenum = 1;
+    totallines = 0;
+    totalbytes = 0;
+    the_date.clear();
+    the_time.clear();
+    page_break_running = false;
+}
+
+void set_out_file(const std::string& name) {
+    if (name.empty()) return;
+    if (!fpout.open(name)) {
+        fpout.attach(stdout);
+        warn(0, "Can't open output file '%s'. using STDOUT instead\n", name);
+    }
+}
+
+std::string month2str(int month) {
+    static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return month >= 1 && month <= 12 ? names[month - 1] : "??mon??";
+}
+
+std::string date_text(const std::tm& t) {
+    return kv::format("%s%d-%s-%d", t.tm_mday < 10 ? "0" : "", t.tm_mday, month2str(t.tm_mon + 1), t.tm_year + 1900);
+}
+
+std::string time_text(const std::tm& t) {
+    const int hour = t.tm_hour > 12 ? t.tm_hour - 12 : t.tm_hour;
+    return kv::format("%s%d:%s%d %s", hour < 10 ? "0" : "", hour, t.tm_min < 10 ? "0" : "", t.tm_min,
+                      t.tm_hour >= 12 ? "pm" : "am");
+}
+
+void startoutput() {
+    if (is_lst()) {
+        const std::tm now = kv::host_now();
+        the_date = date_text(now);
+        the_time = time_text(now);
+        if (the_date.empty() || the_date.size() >= 20) fatal(0, "At resetoutput(): date.");
+        if (the_time.empty() || the_time.size() >= 20) fatal(0, "At resetoutput(): time.");
+        output("%c", 0x0F);
+        outputpage();
+    } else {
+        the_date.clear();
+        the_time.clear();
+        for (auto& stop : seek_tab) stop = stop > kLabelStop ? static_cast<std::uint16_t>(stop - kLabelStop) : 0;
+    }
+    seekgeneralfield();
+    output("PAGE    60,132");
+    outputnl();
+    outputnl();
+}
+
+void stopoutput() {
+    outputnl();
+    seekcodefield();
+    output("end");
+    seekargsfield();
+    output("%s", "start");
+    outputnl();
+    outputnl();
+}
+
+void output_text(const std::string& text) {
+    if (text.size() >= kv::kMsgBufSize)
+        fatal(0, "At output: frmt = '%s', n = %d <%d,'%s'>", text.substr(0, 64), text.size(), __LINE__, __FILE_NAME__);
+    check_written(fpout.write(text));
+    curlinelen = static_cast<std::uint16_t>(curlinelen + text.size());
+    totalbytes += static_cast<std::uint32_t>(text.size());
+}
+
+void outputnl() {
+    check_written(fpout.write("\n"));
+    curlinelen = 0;
+    ++totallines;
+    ++curlinenum;
+    if (is_lst() && curlinenum >= kLinesPerPage && !page_break_running) {
+        page_break_running = true;
+        output_text("\f");
+        ++curpagenum;
+        curlinenum = 0;
+        outputpage();
+        page_break_running = false;
+    }
+}
+
+void output_close() {
+    check_written(fpout.close());
+    fpout.attach(stdout);
+}
+
+void seekpos(std::uint16_t stop) {
+    const unsigned column = stop * 8u;
+    if (curlinelen > column) {
+        output_text("\t");
+        return;
+    }
+    std::string tabs(column / 8 - curlinelen / 8, '\t');
+    check_written(fpout.write(tabs));
+    totalbytes += static_cast<std::uint32_t>(tabs.size());
+    curlinelen = static_cast<std::uint16_t>(column);
+}
+
+void seekaddrfield() { seekpos(seek_tab[F_ADDR]); }
+void seekpagefield() { seekpos(seek_tab[F_PAGE]); }
+void seekhexafield() { seekpos(seek_tab[F_HEXA]); }
+void seeklablfield() { seekpos(seek_tab[F_LABEL]); }
+void seekgeneralfield() { seekpos(seek_tab[F_GENERAL]); }
+void seekcodefield() { seekpos(seek_tab[F_CODE]); }
+void seekargsfield() { seekpos(seek_tab[F_ARGS]); }
+void seekcmntfield() { seekpos(seek_tab[F_CMNT]); }
+void seekassumefield() { seekpos(seek_tab[F_ASSUME]); }
+void seekheaderfield() { seekpos(seek_header); }
+
+void outputaddr(num addr) {
+    if (is_lst()) output("%Fp ", addr.ul);
+}
+
+void PrintAddress() { outputaddr(cur_addr); }
+
+void outputx(num addr, const std::string& layout) {
+    if (!is_lst()) return;
+    std::string text;
+    for (char c : layout) {
+        if (c == 'x') {
+            text += kv::format("%02X", readbyte(addr.seg(), addr.off()));
+            addr.set_off(static_cast<std::uint16_t>(addr.off() + 1));
+        } else if (c == 'X') {
+            text += kv::format("%Np", readword(addr.seg(), addr.off()));
+            addr.set_off(static_cast<std::uint16_t>(addr.off() + 2));
+        } else if (c == 'd') {
+            text += kv::format("%Fp", readdword(addr.seg(), addr.off()));
+            addr.set_off(static_cast<std::uint16_t>(addr.off() + 4));
+        } else {
+            text += c;
+        }
+    }
+    output_text(text);
+}
+
+void outputHeader(std::uint8_t fill, const std::string& text) {
+    seeklablfield();
+    output("%s %s ", ";" + std::string(10, static_cast<char>(fill)), text);
+    const int rest = 66 - static_cast<int>(text.size());
+    if (rest > 0) output_text(" " + std::string(static_cast<std::size_t>(rest), static_cast<char>(fill)));
+    outputnl();
+    outputnl();
+}
+
+void outputHorLine(void (*field)(), std::uint8_t fill) {
+    field();
+    output_text(";" + std::string(79, static_cast<char>(fill)));
+    outputnl();
+}
+
+void outputorg(std::uint16_t off) {
+    outputnl();
+    outputnl();
+    seekcodefield();
+    output("org");
+    seekargsfield();
+    output_text(hex_text(off));
+    outputnl();
+    outputnl();
+    outputnl();
+}
+
+void outputl(std::uint16_t label_index) {
+    PrintAddress();
+    seeklablfield();
+    output("%s:\t\t%c N-Ref=%d", labelname(label_index), ';', lbltab[label_index].nref);
+    outputnl();
+}
+
+void output_entrypoint() {
+    outputnl();
+    banner("ENTRY POINT");
+}
+
+void output_prc_head(std::uint16_t proc_index, const std::string& size) {
+    outputnl();
+    banner("PROCEDURE " + procname(proc_index));
+    PrintAddress();
+    seeklablfield();
+    output("%s", procname(proc_index));
+    seekcodefield();
+    output("proc");
+    seekargsfield();
+    output("%s", size);
+    outputnl();
+}
+
+void output_ext_prc(std::uint16_t proc_index) {
+    outputnl();
+    outputHeader(kFillExt, "External Entry into current procedure");
+    PrintAddress();
+    seeklablfield();
+    output("%s:", procname(proc_index));
+    outputnl();
+}
+
+void output_prc_end(std::uint16_t proc_index) {
+    outputaddr(num{cur_addr.ul - 1});
+    seeklablfield();
+    output("%s", procname(proc_index));
+    seekcodefield();
+    output("endp");
+    outputnl();
+    outputnl();
+    outputnl();
+}
+
+void output_byte(std::uint8_t value) { output(value < 16 ? "0%X" : "%X", value); }
+void output_word(std::uint16_t value) { output("%04X", value); }
+
+std::string hex_text(std::uint16_t value) {
+    const std::string digits = kv::format("%X", value);
+    const bool letter = digits[0] >= 'A';
+    return (letter ? "0" : "") + digits + (value > 9 ? "h" : "");
+}
+
+void output_hex(std::uint16_t value) { output_text(hex_text(value)); }
+
+}  // namespace dsx

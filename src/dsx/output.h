@@ -1,0 +1,86 @@
+// The listing writer: the output stream, the fields and tab stops of the
+// ".ASM" and ".LST" formats, paging, and the frame lines of segments,
+// labels and procedures. Everything dsx writes goes through here, on the
+// last pass only.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "common/hostfile.h"
+#include "common/msgfmt.h"
+#include "dsx/num.h"
+
+namespace dsx {
+
+// Field entries of seek_tab.
+enum Field : int {
+    F_ADDR = 0, F_PAGE, F_HEXA, F_LABEL, F_GENERAL, F_CODE, F_ARGS, F_CMNT, F_ASSUME, F_COUNT
+};
+
+extern kv::TextWriter fpout;
+extern std::uint16_t seek_tab[F_COUNT];
+extern std::uint16_t seek_header;
+extern std::uint16_t curlinelen;
+extern std::uint16_t curlinenum;
+extern std::uint16_t curpagenum;
+extern std::uint16_t totallines;
+extern std::uint32_t totalbytes;
+extern std::string the_date;
+extern std::string the_time;
+
+constexpr std::uint16_t kLinesPerPage = 55;
+// CP437 fill characters of the frame lines.
+constexpr std::uint8_t kFillSeg = 0xC4, kFillExt = 0xCD, kFillMark = 0xB1;
+
+void output_reset();
+void set_out_file(const std::string& name);
+void startoutput();
+void stopoutput();
+
+// Writes one formatted piece (under 256 characters) of the current line.
+void output_text(const std::string& text);
+template <class... A>
+void output(std::string_view fmt, const A&... a) {
+    output_text(kv::format(fmt, a...));
+}
+void outputnl();
+// Flushes and closes the listing; a failed write is an internal error.
+void output_close();
+
+void seekpos(std::uint16_t stop);
+void seekaddrfield();
+void seekpagefield();
+void seekhexafield();
+void seeklablfield();
+void seekgeneralfield();
+void seekcodefield();
+void seekargsfield();
+void seekcmntfield();
+void seekassumefield();
+void seekheaderfield();
+
+void outputaddr(num addr);
+void PrintAddress();
+void outputx(num addr, const std::string& layout);
+void outputHeader(std::uint8_t fill, const std::string& text);
+void outputHorLine(void (*field)(), std::uint8_t fill);
+void outputorg(std::uint16_t off);
+void outputl(std::uint16_t label_index);
+void output_entrypoint();
+void output_prc_head(std::uint16_t proc_index, const std::string& size);
+void output_ext_prc(std::uint16_t proc_index);
+void output_prc_end(std::uint16_t proc_index);
+
+void output_byte(std::uint8_t value);
+void output_word(std::uint16_t value);
+void output_hex(std::uint16_t value);
+// The assembler hex constant text of output_hex.
+std::string hex_text(std::uint16_t value);
+std::string month2str(int month);
+// The page-title date and time texts of a moment.
+std::string date_text(const std::tm& t);
+std::string time_text(const std::tm& t);
+
+}  // namespace dsx

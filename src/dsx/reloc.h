@@ -1,0 +1,36 @@
+// The relocation table: every word of the image that the loader relocated,
+// sorted by linear address, without duplicates.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dsx/num.h"
+
+namespace dsx {
+
+constexpr unsigned kMaxRelocs = 13107;  // 13107 entries x 5 bytes = one 64 KB block
+constexpr std::uint16_t kNoIndex = 0xFFFF;
+
+struct Reloctab {
+    std::uint8_t pass = 0;
+    num addr;
+};
+
+struct RelocInfo {
+    std::uint16_t max = 0;
+    std::uint16_t total = 0;
+    bool ready = false;
+};
+
+extern std::vector<Reloctab> reloctab;
+extern RelocInfo relocinfo;
+
+void reloc_reset();
+void relocinit(unsigned count);
+const Reloctab* relocdef(std::uint16_t off, std::uint16_t seg);
+const Reloctab* relocfind(std::uint16_t seg, std::uint16_t off);
+std::uint16_t relocfind1(std::uint16_t seg, std::uint16_t off);
+bool IsReloc(std::uint16_t off);
+
+}  // namespace dsx

@@ -1,0 +1,67 @@
+// Test helpers: temporary folders, files, DOS executables built byte by
+// byte, fixture programs assembled by the Debian tools, and running the
+// suite's programs as a user would.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::string& path, const Bytes& bytes);
+void write_text(const std::string& path, const std::string& text);
+Bytes read_file(const std::string& path);
+std::string read_text(const std::string& path);
+
+// An MZ header and image, built field by field.
+struct MzImage {
+    std::uint16_t lastpage = 0, fsize = 0, hsize = 2, minpara = 0, maxpara = 0xFFFF;
+    std::uint16_t ss = 0, sp = 0, ip = 0, cs = 0, retab = 28;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> relocs;  // (offset, segment)
+    Bytes image;
+    // Fills lastpage and fsize from the header and image sizes, and makes
+    // the header large enough for the relocation table.
+    bool auto_size = true;
+};
+Bytes build_mz(const MzImage& mz);
+
+// The path of a fixture tool (KV_NASM, KV_FASM, KV_BCC); empty when missing.
+std::string tool_path(const std::string& tool_env);
+
+// Assembles `source` with the tool named by the environment variable `tool_env`
+// (KV_NASM or KV_FASM) into `out`; returns false when the tool is missing or fails.
+bool assemble(const std::string& tool_env, const std::string& source, const std::string& out);
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+// Runs the program with standard input from /dev/null (so headless).
+RunResult run(const std::string& exe, const std::vector<std::string>& args,
+              const std::vector<std::string>& env = {});
+
+// The path of one of the suite's programs in the build tree.
+std::string program_path(const std::string& name);
+// A file of the source tree (examples, fixtures).
+std::string source_path(const std::string& rel);
+
+}  // namespace kvtest
