@@ -16,7 +16,7 @@ struct Spec {
 
 // Reads one conversion starting after '%'; returns the position after it.
 std::size_t parse_spec(std::string_view f, std::size_t pos, Spec& sp) {
-    sp.flags = "%";
+    sp.flags.assign(1, '%');
     while (pos < f.size() && std::string_view("-+ #0").find(f[pos]) != std::string_view::npos)
         sp.flags += f[pos++];
     while (pos < f.size() && (std::isdigit(static_cast<unsigned char>(f[pos])) || f[pos] == '.'))
