@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build -G Ninja -DKV_TESTS=OFF >/dev/null
-cmake --build build --target dsx
+cmake -S . -B build-demo -G Ninja -DKV_TESTS=OFF >/dev/null
+cmake --build build-demo --target dsx
 mkdir -p build/examples
 status=0
 for prog in examples/*.com examples/*.exe; do
@@ -14,7 +14,7 @@ for prog in examples/*.com examples/*.exe; do
   for fmt in a t; do
     ext=$([ $fmt = a ] && echo ASM || echo LST)
     out=build/examples/$name.$ext
-    if build/src/apps/dsx -$fmt -o "$out" "$prog"; then
+    if build-demo/src/apps/dsx -$fmt -o "$out" "$prog"; then
       echo "dsx $prog -> $out (exit 0, $(wc -c <"$out") bytes)"
     else
       rc=$?; status=1
