@@ -9,6 +9,8 @@
 #include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
+#include "dsx/output.h"
+#include "dsx/pass.h"
 
 namespace dsx {
 
@@ -116,6 +118,7 @@ Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t 
     l.flg |= flags;
     ++l.nref;
     if (stat > l.stat) l.stat = stat;
+    if (locnext.typ == LOC_LABEL && locnext.p == key) locnext.stat = l.stat;
     recent_loc_push(seg, off, LOC_LABEL);
     if (!(flags & LBL_FAR_RELOC)) mark_code_segments(seg);
     return &l;
@@ -129,9 +132,11 @@ Prctab* prcdef(std::uint16_t seg, std::uint16_t off, Prcflg flags, std::uint8_t 
     p.flg |= flags;
     ++p.nref;
     if (stat > p.stat) p.stat = stat;
+    if (locnext.typ == LOC_PROC && locnext.p == key) locnext.stat = p.stat;
     recent_loc_push(seg, off, LOC_PROC);
     check_kbd();
     show_procedure(static_cast<std::uint16_t>(i));
+    Put_relat_len();
     if (!(flags & PRC_ABS)) mark_code_segments(seg);
     return &prctab[i];
 }
@@ -157,6 +162,142 @@ std::uint16_t prcfind1(std::uint16_t seg, std::uint16_t off) {
     const std::size_t i = locbsearch(num::make(seg, off), prctab.data(), prctab.size(), key_of<Prctab>, nullfun);
     return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
 }
+
+namespace {
+
+// Removes entry `pos`; the cursor keeps pointing at the same following entry.
+template <class T>
+void remove_entry(std::vector<T>& tab, TabInfo& info, std::size_t pos) {
+    const num addr = tab[pos].n;
+    tab.erase(tab.begin() + static_cast<std::ptrdiff_t>(pos));
+    --info.total;
+    if (pos < info.next) --info.next;
+    if (addr == locnext.p) locgetnext(0);
+}
+
+// One definition taken back; an entry left with at most one is removed,
+// except the entry point's.
+template <class T>
+void undef(std::vector<T>& tab, TabInfo& info, std::uint16_t index, bool is_entry) {
+    if (index == 0xFFFF) return;
+    T& e = tab[index];
+    if (--e.nref > 1) return;
+    if (is_entry) {
+        if (e.nref < 0) e.nref = 0;
+        return;
+    }
+    remove_entry(tab, info, index);
+}
+
+template <class T>
+std::uint16_t next_offset(const std::vector<T>& tab, std::uint16_t seg, std::uint16_t off) {
+    const std::size_t i = locbsearch(num::make(seg, off), tab.data(), tab.size(), key_of<T>,
+                                     [](num, std::size_t pos) { return pos; });
+    return tab[i].n.seg() == seg && tab[i].n != kEndMarker ? tab[i].n.off() : 0xFFFF;
+}
+
+}  // namespace
+
+void lblundef(std::uint16_t seg, std::uint16_t off) {
+    if (!ready) fatal(0, "At lblundef %d '%s'", __LINE__, __FILE_NAME__);
+    const std::uint16_t i = lblfind1(seg, off);
+    undef(lbltab, lblinfo, i, i != 0xFFFF && (lbltab[i].flg & LBL_START));
+}
+
+void prcundef(std::uint16_t seg, std::uint16_t off) {
+    if (!ready) fatal(0, "At prcundef %d '%s'", __LINE__, __FILE_NAME__);
+    const std::uint16_t i = prcfind1(seg, off);
+    undef(prctab, prcinfo, i, i != 0xFFFF && (prctab[i].flg & PRC_START));
+}
+
+std::uint16_t lblnext(std::uint16_t seg, std::uint16_t off) { return next_offset(lbltab, seg, off); }
+std::uint16_t prcnext(std::uint16_t seg, std::uint16_t off) { return next_offset(prctab, seg, off); }
+
+std::uint16_t labelref(std::uint16_t index) {
+    return index == 0xFFFF || index >= lbltab.size() ? 0xFFFF : static_cast<std::uint16_t>(lbltab[index].nref);
+}
+
+void startlabelname() { output("%s", "start"); }
+
+void prcopen() {
+    const std::uint16_t index = static_cast<std::uint16_t>(prcinfo.next);
+    const Prctab& p = prctab[index];
+    cur_prc.base = cur_prc.cur = p.n;
+    cur_prc.flg = p.flg;
+    cur_prc.noproc = cur_prc.cont = 0;
+    cur_prc.num_ = index;
+    cur_prc.max = cur_prc.new_ = 0;
+    cur_prc.dsin = p.ds_in;
+    if (!is_last_pass()) return;
+    check_kbd();
+    show_procedure(prcfind1(cur_prc.cur.seg(), cur_prc.cur.off()));
+    Put_relat_len();
+    if (p.flg & PRC_START) output_entrypoint();
+    output_prc_head(index, prcsizetext(p.flg));
+}
+
+void prcclose() {
+    if (!cur_prc.noproc) {
+        if (is_last_pass()) {
+            output_prc_end(cur_prc.num_);
+        } else if (Prctab* at_cur = prcfind(cur_prc.cur.seg(), cur_prc.cur.off())) {
+            if (Prctab* at_base = prcfind(cur_prc.base.seg(), cur_prc.base.off())) at_base->flg |= cur_prc.new_;
+            if (options.pass != 1) at_cur->end = cur_addr.off();
+        }
+    }
+    cur_prc.noproc = 1;
+    cur_prc.cont = 0;
+}
+
+void prc_extern_entry(std::uint16_t off) {
+    if (is_last_pass()) output_ext_prc(static_cast<std::uint16_t>(prcinfo.next));
+    if (options.pass == 1) return;
+    Prctab* at_cur = prcfind(cur_prc.cur.seg(), cur_prc.cur.off());
+    if (!at_cur) fatal(0, "At prc_extern_entry(): addr=%Fp", cur_prc.cur.ul);
+    at_cur->end = off;
+    cur_prc.cur = prctab[prcinfo.next].n;
+    cur_prc.cont = 0;
+}
+
+int prcgetsize(Prcflg flags) {
+    const bool rn = flags & PRC_RET_NEAR, rf = flags & PRC_RET_FAR;
+    const bool cn = flags & PRC_CALL_NEAR, cf = flags & PRC_CALL_FAR;
+    const int near_or_start = (flags & PRC_START) ? 2 : 1;
+    if (rf && !rn) return 2;
+    if (rn && !rf) return near_or_start;
+    if (rn && rf && !cn && !cf) return 0;
+    // No returns, or both kinds: the calls decide.
+    if (cn && cf) return 0;
+    if (cf) return 2;
+    return near_or_start;
+}
+
+const char* prcsizetext(Prcflg flags) {
+    static const char* const texts[] = {"", "near", "far"};
+    return texts[prcgetsize(flags)];
+}
+
+int lblgood(Lbltab& l) {
+    l.flg &= LBL_START;
+    if (l.nref != 0) {
+        l.nref = 0;
+        return 1;
+    }
+    return (l.flg & LBL_START) != 0;
+}
+
+int lblgood1(Lbltab& l) { return l.nref != 0 || (l.flg & LBL_START); }
+
+int prcgood(Prctab& p) {
+    p.flg &= 0xF01;
+    if (p.nref != 0) {
+        p.nref = 0;
+        return 1;
+    }
+    return (p.flg & PRC_START) != 0;
+}
+
+int prcgood1(Prctab& p) { return p.nref != 0 || (p.flg & PRC_START); }
 
 void prcafterjmp(std::uint16_t target) {
     if (cur_prc.noproc || options.pass == 1) return;

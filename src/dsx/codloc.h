@@ -77,8 +77,29 @@ Lbltab* lblfind(std::uint16_t seg, std::uint16_t off);
 Prctab* prcfind(std::uint16_t seg, std::uint16_t off);
 std::uint16_t lblfind1(std::uint16_t seg, std::uint16_t off);
 std::uint16_t prcfind1(std::uint16_t seg, std::uint16_t off);
+// Taking back one definition.
+void lblundef(std::uint16_t seg, std::uint16_t off);
+void prcundef(std::uint16_t seg, std::uint16_t off);
+std::uint16_t lblnext(std::uint16_t seg, std::uint16_t off);
+std::uint16_t prcnext(std::uint16_t seg, std::uint16_t off);
+std::uint16_t labelref(std::uint16_t index);
+void startlabelname();
+
+// The open procedure.
+void prcopen();
+void prcclose();
+void prc_extern_entry(std::uint16_t off);
 // Tells the open procedure the target offset of a jump from it.
 void prcafterjmp(std::uint16_t target);
+// 1 near, 2 far, 0 neither.
+int prcgetsize(Prcflg flags);
+const char* prcsizetext(Prcflg flags);
+
+// Pruning tests: keep (1) or drop (0) an entry after a pass.
+int lblgood(Lbltab& l);
+int lblgood1(Lbltab& l);
+int prcgood(Prctab& p);
+int prcgood1(Prctab& p);
 std::string labelname(std::uint16_t index);
 std::string procname(std::uint16_t index);
 

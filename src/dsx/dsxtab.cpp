@@ -5,15 +5,23 @@
 
 #include <algorithm>
 
+#include "common/console.h"
+#include "dsx/codloc.h"
+#include "dsx/dsxdata.h"
+#include "dsx/dsxprn.h"
 #include "dsx/dsxscr.h"
+#include "dsx/eval.h"
 #include "dsx/file.h"
 #include "dsx/loc.h"
+#include "dsx/main.h"
+#include "dsx/output.h"
 
 namespace dsx {
 
 std::vector<Segtab> segtab;
 SegInfo seginfo;
 curseg cur_seg;
+std::uint16_t MAX_SEG = 0;
 
 namespace {
 
@@ -93,6 +101,7 @@ void dsxtab_reset() {
     seginfo = SegInfo{};
     cur_seg = curseg{};
     seg_ready = false;
+    MAX_SEG = 0;
 }
 
 void seginit(unsigned max) {
@@ -143,9 +152,166 @@ void segfindbounds() {
 std::string segmentname(std::uint16_t seg) {
     const std::uint16_t i = segfind1(seg);
     if (i == 0xFFFF) return "SEG_NOTFOUND";
-    const Segflg f = segtab[i].flg;
+    const Segflg f = seg == segcurr() ? cur_seg.s.flg : segtab[i].flg;
     const char* prefix = (f & SEG_CODE) ? "CODE_SEG_" : (f & SEG_STACK) ? "STACK_SEG_" : (f & SEG_DATA) ? "DATA_SEG_" : "SEG_";
     return prefix + std::to_string(i + 1);
+}
+
+Segflg cur_seg_typ() { return cur_seg.s.flg; }
+
+void cur_seg_set_typ(Segflg flags) {
+    cur_seg.s.flg |= flags;
+    cur_seg.change = 1;
+}
+
+std::uint16_t cur_seg_get_end() { return cur_seg.s.end; }
+
+void cur_seg_set_end(std::uint16_t end) {
+    cur_seg.s.end = end;
+    findseginfile(cur_seg.s, getLastAddr().linear());
+    cur_seg.change = 1;
+}
+
+std::uint16_t cur_seg_stretch() {
+    const std::uint16_t old = cur_seg.s.end;
+    if (cur_seg.s.top > cur_seg.s.end) cur_seg_set_end(cur_seg.s.top);
+    return old;
+}
+
+std::uint16_t SegmentNmbr() { return seginfo.total; }
+
+std::uint16_t seg_top(std::uint16_t seg) {
+    if (seg == segcurr()) return cur_seg.s.top;
+    const Segtab* s = segfind(seg);
+    if (!s) fatal(0, "At seg_top(seg=%Np)", seg);
+    return s->top;
+}
+
+void seg_set_end(std::uint16_t seg, std::uint16_t end) {
+    if (seg == segcurr()) return cur_seg_set_end(end);
+    Segtab* s = segfind(seg);
+    if (!s) fatal(0, "At seg_set_end(seg=%Np end=%Np)", seg, end);
+    s->end = end;
+    findseginfile(*s, getLastAddr().linear());
+}
+
+std::uint32_t SegSize(std::uint16_t seg) {
+    if (seg == segcurr()) return cur_seg.s.end + 1u;
+    const Segtab* s = segfind(seg);
+    if (!s) fatal(0, "At SegSize %Np", seg);
+    return s->end + 1u;
+}
+
+std::uint16_t SegEnd(std::uint16_t seg) {
+    if (seg == segcurr()) return cur_seg.s.infile;
+    const Segtab* s = segfind(seg);
+    return s ? s->infile : 0;
+}
+
+int IsDataSeg(std::uint16_t seg) {
+    const Segtab* s = segfind(seg);
+    return s && !(s->flg & SEG_STACK) ? 1 : 0;
+}
+
+std::uint16_t normptr(std::uint16_t seg, num addr, std::uint16_t max) {
+    const long long off = static_cast<long long>(addr.linear()) - static_cast<long long>(seg) * 16;
+    if (off < 0 || off > max || off > 0xFFFF) return max;
+    return static_cast<std::uint16_t>(off);
+}
+
+Segflg seggetnext() {
+    if (seginfo.next >= seginfo.total) return 0;
+    cur_seg.s = segtab[seginfo.next++];
+    cur_seg.change = 0;
+    cur_seg.oldend = cur_seg.s.end;
+    cur_addr = num::make(cur_seg.s.start.seg(), 0);
+    return cur_seg.s.flg;
+}
+
+namespace {
+
+void show_segment(std::uint16_t seg) {
+    kv::con_puts_at(46, 13, "            ");
+    kv::con_puts_at(46, 13, segmentname(seg));
+    if (options.pass == 1) {
+        kv::con_puts_at(49, 17, "            ");
+        kv::con_puts_at(49, 17, kv::format("%d", ++MAX_SEG));
+    }
+    if (!(cur_seg.s.flg & SEG_STACK)) {
+        kv::con_puts_at(25, 14, std::string(34, ' '));
+        Proc_flag = 1;
+    }
+}
+
+}  // namespace
+
+void segopen() {
+    const std::uint16_t seg = cur_seg.s.start.seg();
+    cur_addr = num::make(seg, 0);
+    startSegment(seg, cur_seg.s.flg, cur_seg.s.start);
+    show_segment(seg);
+    if (is_last_pass()) {
+        seg_out_start(seg, cur_seg.s.start.off(), cur_seg.s.flg);
+        outputAllAssume();
+    }
+    if (cur_seg.s.flg & SEG_COM) do_org(0x100);
+}
+
+void segclose() {
+    const std::uint16_t seg = cur_seg.s.start.seg();
+    if (is_last_pass()) {
+        seg_out_end(seg, cur_seg.s.end);
+        return;
+    }
+    if (!cur_seg.change) return;
+    Segtab* s = segfind(seg);
+    if (!s) fatal(0, "At segclose(): seg=%Np", seg);
+    *s = cur_seg.s;
+    cur_seg.change = 0;
+}
+
+void seg_out_start(std::uint16_t seg, std::uint16_t /*start*/, Segflg flags) {
+    const std::string name = segmentname(seg);
+    outputHeader(kFillSeg, name);
+    outputaddr(num::make(seg, 0));
+    seeklablfield();
+    output("%s", name);
+    seekcodefield();
+    if (flags & SEG_STACK)
+        output("%s %s", "segment", "stack");
+    else
+        output("%s %s %s", "segment", "para", "public");
+    outputnl();
+}
+
+void seg_out_end(std::uint16_t seg, std::uint16_t end) {
+    outputaddr(num::make(seg, static_cast<std::uint16_t>(end + 1)));
+    seeklablfield();
+    output("%s", segmentname(seg));
+    seekcodefield();
+    output("ends");
+    outputnl();
+    outputnl();
+    outputnl();
+}
+
+void segoutall() {
+    if (seginfo.total <= 1) return;
+    for (const Segtab& s : segtab) {
+        seg_out_start(s.start.seg(), s.start.off(), s.flg);
+        seg_out_end(s.start.seg(), s.end);
+        outputnl();
+    }
+}
+
+void segDataDef() {
+    for (const Segtab& s : segtab)
+        if (!(s.flg & SEG_STACK)) NewDataSeg(s.start.seg());
+}
+
+void segvarpass() {
+    for (const Segtab& s : segtab)
+        if ((s.flg & (SEG_DATA | SEG_STACK | SEG_CODE)) == SEG_DATA) SetRelocVar(s.start.seg());
 }
 
 }  // namespace dsx

@@ -57,4 +57,31 @@ std::uint16_t segcurr();
 void segfindbounds();
 std::string segmentname(std::uint16_t seg);
 
+// The current segment (changes stay in cur_seg until segclose).
+Segflg cur_seg_typ();
+void cur_seg_set_typ(Segflg flags);
+std::uint16_t cur_seg_get_end();
+void cur_seg_set_end(std::uint16_t end);
+std::uint16_t cur_seg_stretch();
+std::uint16_t SegmentNmbr();
+
+std::uint16_t seg_top(std::uint16_t seg);
+void seg_set_end(std::uint16_t seg, std::uint16_t end);
+std::uint32_t SegSize(std::uint16_t seg);
+std::uint16_t SegEnd(std::uint16_t seg);
+int IsDataSeg(std::uint16_t seg);
+std::uint16_t normptr(std::uint16_t seg, num addr, std::uint16_t max);
+
+// The pass walk.
+Segflg seggetnext();
+void segopen();
+void segclose();
+void segoutall();
+void seg_out_start(std::uint16_t seg, std::uint16_t start, Segflg flags);
+void seg_out_end(std::uint16_t seg, std::uint16_t end);
+void segDataDef();
+void segvarpass();
+
+extern std::uint16_t MAX_SEG;
+
 }  // namespace dsx

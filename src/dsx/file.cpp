@@ -14,6 +14,7 @@
 #include "dsx/dsxtab.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
+#include "dsx/output.h"
 #include "dsx/pass.h"
 #include "dsx/reloc.h"
 
@@ -197,6 +198,11 @@ std::uint16_t ipseek(std::uint16_t off, int mode) {
     if (mode == 0) cur_addr.set_off(off);
     if (mode == 2) cur_addr.set_off(static_cast<std::uint16_t>(cur_seg.s.end + off));
     return cur_addr.off();
+}
+
+void do_org(std::uint16_t off) {
+    ipseek(off, 0);
+    if (is_last_pass()) outputorg(off);
 }
 
 namespace {

@@ -52,15 +52,30 @@ std::size_t locbsearch(num key, const Entry* tab, std::size_t nelem, KeyOf key_o
 // The insert function of a pure search.
 inline std::size_t nullfun(num, std::size_t) { return kNoEntry; }
 
+// Flow-break kinds.
+enum : std::uint16_t {
+    BRK_NONE = 0, BRK_START = 1, BRK_JMP = 2, BRK_RET = 3, BRK_FRET = 4, BRK_EXIT = 5, BRK_IRET = 6,
+    BRK_JMPTAB = 7, BRK_END = 8, BRK_ERR = 9, BRK_CALLTAB = 10, BRK_VAR = 11,
+};
+
 void loc_reset();
 void locinit(unsigned maxl, unsigned maxp, unsigned maxs);
 bool loc_ready();
 void locentry(std::uint16_t seg, std::uint16_t off);
 Locflg locgetnext(int inc);
+void locgetfirst(std::uint16_t seg, std::uint16_t off);
+int loccheck();
+void locafterbreak(std::uint16_t brk_flag);
+void locreset();
+std::uint16_t loc_next(std::uint16_t seg, std::uint16_t off);
+const char* _brkname_(std::uint16_t kind);
+// Looks for a jump table behind an indirect jump or call.
+void setjmptab();
 
 // The recent-definitions list.
 constexpr int kRecentLocs = 50;
 void recent_loc_reset(std::uint16_t seg, std::uint16_t off, std::uint8_t flg);
 void recent_loc_push(std::uint16_t seg, std::uint16_t off, std::uint8_t flg);
+void recent_loc_del();
 
 }  // namespace dsx

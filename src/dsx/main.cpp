@@ -11,6 +11,7 @@
 #include "common/console.h"
 #include "common/hostexit.h"
 #include "dsx/codloc.h"
+#include "dsx/dsx.h"
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
@@ -175,7 +176,7 @@ void beforepass(int passno) {
     }
 }
 
-void afterpass() {}
+void afterpass() { locreset(); }
 
 void dsx_reset() {
     options = Options{};
@@ -188,6 +189,7 @@ void dsx_reset() {
     loc_reset();
     output_reset();
     pass_reset();
+    decoder_reset();
 }
 
 namespace {
@@ -202,13 +204,26 @@ void draw_screen() {
     kv::con_flush();
 }
 
-// The run after the command line. The passes over the loaded image are not
-// built yet: the run ends after loading.
+void run_passes() {
+    for (unsigned p = 1; p <= options.npass; ++p) {
+        options.pass = static_cast<std::uint8_t>(p);
+        if (is_last_pass()) {
+            kv::con_puts_at(31, 19, "Writing to file! ");
+            startoutput();
+        }
+        beforepass(static_cast<int>(p));
+        pass();
+        afterpass();
+    }
+}
+
+// The run after the command line: load, the passes, leave.
 void run_loaded(bool open_console) {
     if (open_console) kv::console_open(kv::console_pick(), Interface == 1);
     kv::Dummy();
     draw_screen();
     readfile();
+    run_passes();
     output_close();
     if (Interface == 1) kv::con_clrscr();
 }

@@ -1,10 +1,236 @@
-// The pass driver's state shared with the decoder.
+// The pass driver: every pass walks all segments in table order; code
+// segments are decoded along the known locations, data and stack segments
+// go to the data printer, and only the last pass writes.
 #include "dsx/pass.h"
+
+#include "common/console.h"
+#include "dsx/codloc.h"
+#include "dsx/dsx.h"
+#include "dsx/dsxdata.h"
+#include "dsx/dsxprn.h"
+#include "dsx/dsxscr.h"
+#include "dsx/dsxtab.h"
+#include "dsx/eval.h"
+#include "dsx/file.h"
+#include "dsx/loc.h"
+#include "dsx/main.h"
+#include "dsx/output.h"
+#include "dsx/uasmtext.h"
 
 namespace dsx {
 
 std::uint16_t breakflg = 0;
 
-void pass_reset() { breakflg = 0; }
+namespace {
+
+std::uint16_t old_seg_end = 0;
+bool stretched = false;
+
+// Progress display state.
+struct Progress {
+    bool sized = false;
+    bool units16 = false;
+    std::uint32_t size = 1;
+    int shown = -1;
+    int shown_pass = 0;
+} progress;
+
+bool is_middle_pass() { return options.pass != 1 && !is_last_pass(); }
+
+std::uint16_t instr_start() { return asmcmd_ptr->adr.off(); }
+
+// Data from the instruction's start up to and including the segment's end.
+void data_to_end() {
+    const std::uint32_t end = cur_seg_get_end();
+    if (end >= instr_start()) outputdb(instr_start(), static_cast<std::uint16_t>(end + 1 - instr_start()));
+}
+
+void restore_end() {
+    cur_seg_set_end(old_seg_end);
+    stretched = false;
+}
+
+// Code 2: the instruction runs past the segment's end, file bytes go on.
+bool on_seg_end() {
+    if (options.pass == 1) return false;
+    if (is_last_pass()) {
+        prcclose();
+        outputdb(instr_start(), static_cast<std::uint16_t>(cur_addr.off() - instr_start()));
+        return false;
+    }
+    outputdb(instr_start(), static_cast<std::uint16_t>(cur_addr.off() - instr_start()));
+    if (stretched) {
+        prcclose();
+        restore_end();
+        return false;
+    }
+    old_seg_end = cur_seg_stretch();
+    stretched = true;
+    cur_addr.set_off(instr_start());
+    return true;
+}
+
+// Code 6: no further location; the segment's code is done.
+bool on_no_loc() {
+    if (stretched) {
+        cur_seg_set_end(static_cast<std::uint16_t>(cur_addr.off() - 1));
+        return false;
+    }
+    if (options.pass == 1) return false;
+    const std::uint32_t from = cur_addr.off(), end = cur_seg_get_end();
+    cur_addr.set_off(static_cast<std::uint16_t>(end + 1));
+    if (from <= end) outputdb(static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(end + 1 - from));
+    return false;
+}
+
+// Code 7: the instruction runs into the part beyond the file's bytes.
+bool on_out_of_file() {
+    if (options.pass == 1) return false;
+    prcclose();
+    if (stretched && !is_last_pass()) {
+        restore_end();
+        return false;
+    }
+    data_to_end();
+    return false;
+}
+
+// Resumes after a decoding failure of kind `brk`.
+bool resume(std::uint16_t brk) {
+    locafterbreak(brk);
+    breakflg = 0;
+    return true;
+}
+
+// Acts on a recovery code; returns true to go on walking, false to leave.
+bool recover(int code) {
+    switch (code) {
+        case RC_START:
+            code_status = 1;
+            locgetfirst(cur_addr.seg(), cur_addr.off());
+            return resume(BRK_START);
+        case RC_SEG_END: return on_seg_end();
+        case RC_INVALID:
+            if (is_middle_pass()) recent_loc_del();
+            return resume(BRK_ERR);
+        case RC_LOC_INSIDE:
+            if (!is_middle_pass()) {
+                breakflg = 0;  // the walk resumes at the location
+                return true;
+            }
+            recent_loc_del();
+            return resume(BRK_ERR);
+        case RC_VAR_AFTER: return is_last_pass() ? resume(BRK_VAR) : true;
+        case RC_NO_LOC: return on_no_loc();
+        case RC_OUT_OF_FILE: return on_out_of_file();
+        default: return true;
+    }
+}
+
+// After an instruction that breaks the flow: a jump table is looked for,
+// then the walk skips to the next known location (an indirect call goes on).
+void after_break() {
+    if (!is_last_pass() && (breakflg == BRK_CALLTAB || breakflg == BRK_JMPTAB)) setjmptab();
+    if (breakflg != BRK_CALLTAB) locafterbreak(breakflg);
+    breakflg = 0;
+}
+
+void decode_one() {
+    clear_asmcmd();
+    disasm();
+    evalcmd();
+    if (is_last_pass()) {
+        outputcmd();
+        AssumePrint();
+    }
+    if (breakflg) after_break();
+    next_asmcmd();
+    Put_relat_len();
+}
+
+[[noreturn]] void walk() {
+    reset_asmcmd();
+    for (;;) {
+        if (loccheck()) continue;
+        decode_one();
+    }
+}
+
+void walk_segment() {
+    const Segflg f = cur_seg.s.flg;
+    if (f & SEG_STACK) {
+        if (is_last_pass()) parsestackseg();
+        return;
+    }
+    const bool in_file = !(f & SEG_START_OUT_OF_FILE);
+    if (in_file && (options.pass == 1 || (f & SEG_CODE))) {
+        parsecodeseg();
+        return;
+    }
+    if (is_data_pass() || is_last_pass()) parsedataseg();
+}
+
+}  // namespace
+
+void pass_reset() {
+    breakflg = 0;
+    old_seg_end = 0;
+    stretched = false;
+    progress = Progress{};
+}
+
+void pass() {
+    if (is_data_pass()) segDataDef();
+    if (is_last_pass()) {
+        segvarpass();
+        Print_EQU();
+        segoutall();
+    }
+    while (seggetnext()) {
+        segopen();
+        walk_segment();
+        segclose();
+    }
+    if (is_last_pass()) stopoutput();
+}
+
+void parsecodeseg() {
+    old_seg_end = 0;
+    stretched = false;
+    reset_asmcmd();
+    int code = RC_START;
+    for (;;) {
+        try {
+            if (!recover(code)) return;
+            walk();
+        } catch (const PassRecovery& r) {
+            code = r.code;
+        }
+    }
+}
+
+void parsedataseg() { PrintDataSeg(segcurr()); }
+void parsestackseg() { PrintDataSeg(segcurr()); }
+
+void Put_relat_len() {
+    if (!progress.sized) {
+        progress.sized = true;
+        const std::uint32_t size = getLastAddr().linear() - getStartAddr().linear();
+        progress.units16 = size > 10000;
+        progress.size = progress.units16 ? size / 16 : size;
+        if (progress.size == 0) progress.size = 1;
+    }
+    check_kbd();
+    const std::uint32_t cur = cur_addr.linear(), start = getStartAddr().linear();
+    std::uint32_t done = cur > start ? cur - start : 0;
+    if (progress.units16) done /= 16;
+    const int pct = static_cast<int>(std::min<std::uint64_t>(100, std::uint64_t{done} * 100 / progress.size));
+    if (pct > progress.shown || options.pass != progress.shown_pass) {
+        kv::con_puts_at(49, 16, "   (%)");
+        kv::con_puts_at(49, 16, kv::format("%d", pct));
+        progress.shown = pct;
+        progress.shown_pass = options.pass;
+    }
+}
 
 }  // namespace dsx

@@ -1,18 +1,18 @@
-// The pass driver's recovery mechanism: an instruction that cannot stand is
-// abandoned by unwinding to the pass driver with a recovery code.
+// The pass driver: one pass over all segments, the code walk of a segment
+// with its recovery from decoding failures, and the progress display.
+//
+// An instruction that cannot stand is abandoned by unwinding to the walk
+// with a recovery code (jmponerr); the walk then decides, by code and pass,
+// where decoding goes on.
 #pragma once
 
 #include <cstdint>
 
 namespace dsx {
 
-// The flow-break kind of the instruction just decoded (0: no break).
-extern std::uint16_t breakflg;
-inline void setbreakflg(int kind) { breakflg = static_cast<std::uint16_t>(kind); }
-void pass_reset();
-
 // Recovery codes.
 enum : int {
+    RC_START = 0,        // first arrival: start of the segment
     RC_SEG_END = 2,      // instruction runs past the segment's end
     RC_INVALID = 3,      // invalid opcode
     RC_LOC_INSIDE = 4,   // a location of higher status inside the instruction
@@ -26,5 +26,16 @@ struct PassRecovery {
 };
 
 [[noreturn]] inline void jmponerr(int code) { throw PassRecovery{code}; }
+
+// The flow-break kind of the instruction just decoded (0: no break).
+extern std::uint16_t breakflg;
+inline void setbreakflg(int kind) { breakflg = static_cast<std::uint16_t>(kind); }
+
+void pass_reset();
+void pass();
+void parsecodeseg();
+void parsedataseg();
+void parsestackseg();
+void Put_relat_len();
 
 }  // namespace dsx

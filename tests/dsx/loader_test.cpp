@@ -231,7 +231,7 @@ TEST(DsxLoader, FasmMultiSegmentProgram) {
     EXPECT_EQ(dsx::entrypoint, num::make(kLoad, 0));
     ASSERT_EQ(dsx::segtab.size(), 4u);
     EXPECT_EQ(seg(kLoad).flg, dsx::SEG_START | dsx::SEG_CODE);
-    EXPECT_EQ(seg(kLoad + 2).flg, dsx::SEG_UNKNOWN);
+    EXPECT_EQ(seg(kLoad + 2).flg, dsx::SEG_UNKNOWN | dsx::SEG_CODE);  // reached by a far call
     EXPECT_EQ(seg(kLoad + 3).flg, dsx::SEG_UNKNOWN | dsx::SEG_END_OUT_OF_FILE);  // its tail is uninitialised
     const auto& stack = dsx::segtab[3];
     EXPECT_EQ(stack.flg & dsx::SEG_STACK, dsx::SEG_STACK);

@@ -1,0 +1,459 @@
+// Instruction text: on the last pass every decoded instruction becomes one
+// listing line: address and bytes (".LST" only), the mnemonic, the operands
+// in MASM syntax with the names of the symbol tables, the comment field,
+// and the nop lines that keep the re-assembled program at its addresses.
+// Reads the current Asmcmd, the symbol tables and the loaded image; writes
+// through the listing writer's fields.
+#include "dsx/uasmtext.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "dsx/codloc.h"
+#include "dsx/dsx.h"
+#include "dsx/dsxtab.h"
+#include "dsx/file.h"
+#include "dsx/main.h"
+#include "dsx/ops.h"
+#include "dsx/output.h"
+
+namespace dsx {
+
+const char* Comment = "";
+const char* Comment_pref = "";
+
+namespace {
+
+// --- The comment table ------------------------------------------------------
+
+// byte_text is the comment of a byte operation; word_text, when given, the
+// comment of a word operation. IN and OUT with a port number take the
+// port's description instead.
+struct CmdComment {
+    std::int16_t code;
+    const char* byte_text;
+    const char* word_text = nullptr;
+};
+
+constexpr CmdComment kComments[] = {
+    {CMD_ADC, "ADD with carry"},
+    {CMD_SBB, "Subtract with borrow"},
+    {CMD_ROL, "Rotate left"},
+    {CMD_ROR, "Rotate right"},
+    {CMD_RCL, "Rotate left through carry"},
+    {CMD_RCR, "Rotate right through carry"},
+    {CMD_SHL, "Shift left"},
+    {CMD_SHR, "Shift right ( fill zeros )"},
+    {CMD_SAR, "Shift right ( fill sign )"},
+    {CMD_MOVSB, "Move byte from DS:SI to ES:DI"},
+    {CMD_MOVSW, "Move word from DS:SI to ES:DI"},
+    {CMD_CMPSB, "Cmp byte at DS:SI to ES:DI"},
+    {CMD_CMPSW, "Cmp word at DS:SI to ES:DI"},
+    {CMD_LODSB, "Load byte at DS:SI to AL"},
+    {CMD_LODSW, "Load word at DS:SI to AX"},
+    {CMD_STOSB, "Store AL at ES:DI"},
+    {CMD_STOSW, "Store AX at ES:DI"},
+    {CMD_IN, "Input to AX from port [DX]"},
+    {CMD_OUT, "Output to port [DX] from AX"},
+    {CMD_REPZ, "Repeat if ZF = 1, CX > 0"},
+    {CMD_REPNZ, "Repeat if ZF = 0, CX > 0"},
+    {CMD_MUL, "AX = AL * data", "DX_AX = AX * data"},
+    {CMD_IMUL, "AX = AL * data, signed", "DX_AX = AX * data, signed"},
+    {CMD_DIV, "AL=AX/data AH=AX%data", "AX=AX_DX/data DX=AX_DX%data"},
+    {CMD_IDIV, "AL=AX/data AH=AX%data ,sgn", "AX=AX_DX/data DX=AX_DX%data, sgn"},
+    {CMD_DAS, "Decimal adjust for subtract"},
+    {CMD_AAA, "ASCII adjust for addition"},
+    {CMD_AAS, "ASCII adjust for subtract"},
+    {CMD_JO, "Jump if overflow"},
+    {CMD_JNO, "Jump if no overflow"},
+    {CMD_JB, "Jump if below ( < )"},
+    {CMD_JNB, "Jump if not below ( >= )"},
+    {CMD_JE, "Jump if equal ( = )"},
+    {CMD_JNE, "Jump if not equal ( != )"},
+    {CMD_JBE, "Jump if not above ( <= )"},
+    {CMD_JNBE, "Jump if above ( > )"},
+    {CMD_JS, "Jump on sign ( < 0 )"},
+    {CMD_JNS, "Jump if no sign ( >= 0)"},
+    {CMD_JP, "Jump on parity ( even )"},
+    {CMD_JNP, "Jump if no parity ( odd )"},
+    {CMD_JL, "Jump if less ( < )"},
+    {CMD_JNL, "Jump if not less ( >= )"},
+    {CMD_JLE, "Jump if not greater ( <= )"},
+    {CMD_JNLE, "Jump if greater ( > )"},
+    {CMD_LEA, "Load effective address"},
+    {CMD_CBW, "Convert byte to word"},
+    {CMD_CWD, "Convert word to dword"},
+    {CMD_WAIT, "Wait for interrupt"},
+    {CMD_SAHF, "Store AH into FLAGS"},
+    {CMD_LAHF, "Load AH from FLAGS"},
+    {CMD_RETF, "Return FAR"},
+    {CMD_LDS, "Load FAR ptr"},
+    {CMD_LES, "Load FAR ptr"},
+    {CMD_INTO, "Interrupt if overflow"},
+    {CMD_AAD, "ASCII adjust for div"},
+    {CMD_AAM, "ASCII adjust for mult"},
+    {CMD_LOOPNZ, "Loop if ZF = 0, CX > 0"},
+    {CMD_LOOPZ, "Loop if ZF = 1, CX > 0"},
+    {CMD_LOOP, "Loop if CX > 0"},
+    {CMD_JCXZ, "Jump if CX = 0"},
+    {CMD_XLAT, "AL = byte at [BX + AL]"},
+    {CMD_LOCK, "Lock the bus"},
+    {CMD_HLT, "Halt the processor"},
+    {CMD_CMC, "Complement carry flag"},
+    {CMD_CLC, "Clear carry flag"},
+    {CMD_STC, "Set carry flag"},
+    {CMD_CLI, "Disable interrupts"},
+    {CMD_STI, "Enable interrupts"},
+    {CMD_CLD, "Clear direction flag"},
+    {CMD_STD, "Set direction flag"},
+    {CMD_NOP, "No operation"},
+    {CMD_DAA, "Decimal adjust for addition"},
+};
+
+// One row per code, in code order.
+constexpr bool comments_in_code_order() {
+    for (std::size_t i = 1; i < std::size(kComments); ++i)
+        if (kComments[i - 1].code >= kComments[i].code) return false;
+    return true;
+}
+static_assert(comments_in_code_order());
+
+const CmdComment* find_comment(int code) {
+    for (const CmdComment& c : kComments)
+        if (c.code == code) return &c;
+    return nullptr;
+}
+
+// The immediate port number of IN (operand 1) or OUT (operand 0), if any.
+bool port_number(int code, std::uint16_t& port) {
+    const int i = code == CMD_IN ? 1 : 0;
+    const operand& o = asmcmd_ptr->operand[i];
+    if (o.mode != OP_IMM) return false;
+    port = o.op.mem.disp.off();
+    return true;
+}
+
+void set_comment(int code) {
+    const CmdComment* c = find_comment(code);
+    if (!c) return;
+    std::uint16_t port = 0;
+    if ((code == CMD_IN || code == CMD_OUT) && port_number(code, port))
+        Comment = Is_known_port(port);
+    else
+        Comment = (c->word_text && asmcmd_ptr->size != SZ_BYTE) ? c->word_text : c->byte_text;
+}
+
+// --- Placeholders of the data and interrupt analyses ---------------------
+
+// Variable naming of an operand. No variables are known yet, so every
+// operand goes without a name; the later version names variables, named
+// constants and offsets from the variable maps of the data pass.
+const char* Decide_last(int /*i*/, int& arg_type) {
+    arg_type = NAME_NONE;
+    return nullptr;
+}
+
+// Comment lines of an int. The later version writes the DOS and BIOS
+// service lines of the interrupt annotation; none are known yet.
+void outputcmnt_int() {}
+
+// Printable characters.
+bool isascii(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+
+// --- Operands ----------------------------------------------------------------
+
+std::int16_t as_signed(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+
+const char* size_prefix(int w) {
+    switch (w) {
+        case SZ_BYTE: return "Byte Ptr ";
+        case SZ_WORD: return "Word Ptr ";
+        case SZ_DWORD: return "Dword Ptr ";
+        default: return "";
+    }
+}
+
+bool has_name(const OpName& n, int kind) { return n.text && n.kind == kind; }
+
+// The segment register a memory operand uses when no prefix names one.
+std::uint16_t default_seg_of(const Asmcmd& a, const operand& o) {
+    if (o.mode == OP_DIRECT) return R_DS;
+    if (a.cmd == CMD_STOS || a.cmd == CMD_SCAS) return R_ES;
+    const unsigned ind = o.op.mem.indi;
+    return ind == 2 || ind == 3 || ind == 6 ? R_SS : R_DS;
+}
+
+// Displacement bytes an assembler gives the value written: none for 0
+// (except with BP alone, which has no form without one), one when the
+// value fits a signed byte.
+unsigned assembled_disp_len(std::int32_t value, bool bp_alone) {
+    if (value == 0 && !bp_alone) return 0;
+    return value >= -128 && value <= 127 ? 1 : 2;
+}
+
+// Bytes by which an assembler, given the text of memory operand o, encodes
+// the instruction shorter than the program has it: a prefix naming the
+// default segment is dropped, and a numeric displacement takes its
+// shortest form. A variable name is a relocatable offset and keeps two.
+unsigned memory_saving(const Asmcmd& a, const operand& o, const OpName& n) {
+    unsigned saving = a.seg != kNoSeg && a.seg == default_seg_of(a, o) ? 1 : 0;
+    const mem& m = o.op.mem;
+    if (o.mode != OP_INDEX || !(m.flg & MF_DISP) || has_name(n, NAME_VAR)) return saving;
+    const bool bp_alone = m.indi == 6;
+    const bool written_signed = (m.flg & MF_SIGNEXT) || bp_alone;
+    const std::int32_t value = written_signed ? as_signed(m.disp.off()) : m.disp.off();
+    const unsigned have = (m.flg & MF_DISP8) ? 1 : 2;
+    const unsigned written = assembled_disp_len(value, bp_alone);
+    return saving + (have > written ? have - written : 0);
+}
+
+void output_direct(const Asmcmd& a, const operand& o, const OpName& n) {
+    if (has_name(n, NAME_VAR)) {
+        output("%s", n.text);
+        return;
+    }
+    if (a.seg == kNoSeg) output("DS:");  // the default segment is always written
+    if (has_name(n, NAME_CONST))
+        output("%s", n.text);
+    else
+        output("[ %s ]", getnum(o.op.mem.disp.off()));
+}
+
+void output_indexed(const operand& o, const OpName& n) {
+    const mem& m = o.op.mem;
+    if (has_name(n, NAME_VAR)) {
+        output("%s", n.text);
+        outputind(m.indi, "");
+        return;
+    }
+    std::string name;
+    if (m.flg & MF_DISP) {
+        if ((m.flg & MF_SIGNEXT) || m.indi == 6)
+            name = getsgnnum(as_signed(m.disp.off()));
+        else if (has_name(n, NAME_CONST))
+            output("%s", n.text);
+        else
+            name = std::string("+") + getnum(m.disp.off());
+    }
+    outputind(m.indi, name);
+}
+
+void output_memory(const operand& o, int w, const OpName& n) {
+    Asmcmd& a = *asmcmd_ptr;
+    output("%s", size_prefix(w));
+    if (a.seg != kNoSeg) output("%s:", getreg(a.seg));
+    if (o.mode == OP_DIRECT)
+        output_direct(a, o, n);
+    else
+        output_indexed(o, n);
+    a.fixup = static_cast<std::uint8_t>(a.fixup + memory_saving(a, o, n));
+}
+
+bool is_shift(int code) { return code >= CMD_ROL && code <= CMD_SAR; }
+
+// Only a word immediate read from the instruction can be written as a
+// name: an offset always assembles as a word, so a byte immediate or the
+// implied shift count 1 written as a name would change the encoding.
+bool takes_name(const Asmcmd& a, const operand& o) {
+    return !(o.op.mem.flg & (MF_SIGNEXT | MF_IMM8)) && !is_shift(a.cmd);
+}
+
+void output_named_imm(Asmcmd& a, const char* text) {
+    // The long immediate form was kept for the offset, so the padding for
+    // the sign-extended form is not needed. A plain "0" is a number still.
+    const bool offset = std::string_view(text).starts_with("offset ");
+    if (offset && (a.fixup_typ & FIX_SIGNEXT)) {
+        a.fixup_typ = static_cast<std::uint8_t>(a.fixup_typ & ~FIX_SIGNEXT);
+        if (a.fixup > 0) --a.fixup;
+    }
+    output("%s", text);
+}
+
+void output_immediate(const operand& o, const OpName& n) {
+    Asmcmd& a = *asmcmd_ptr;
+    const mem& m = o.op.mem;
+    if (m.flg & MF_SEGVAL) {
+        output("%s", segmentname(m.disp.off()));
+        return;
+    }
+    if (n.text && takes_name(a, o)) {
+        output_named_imm(a, n.text);
+        return;
+    }
+    if ((m.flg & MF_SIGNEXT) || (a.fixup_typ & FIX_SIGNEXT))
+        output("%s", getsgnnum(as_signed(m.disp.off())));
+    else
+        output("%s", getnum(m.disp.off()));
+}
+
+std::uint16_t cur_segment() { return cur_addr.seg(); }
+
+void output_label(const char* kind, std::uint16_t seg, std::uint16_t off) {
+    output("%s%s", kind, labelname(lblfind1(seg, off)));
+}
+
+void output_proc(const char* kind, std::uint16_t seg, std::uint16_t off) {
+    output("%s%s", kind, procname(prcfind1(seg, off)));
+}
+
+// The escape number of an ESC: the low three bits of the opcode and the
+// reg field of the ModR/M byte. The assembler needs it as the first operand.
+std::uint16_t esc_number(const Asmcmd& a) {
+    std::uint16_t off = a.adr.off();
+    if (a.seg != kNoSeg) ++off;  // the override prefix
+    const std::uint8_t op = readbyte(a.adr.seg(), off);
+    const std::uint8_t modrm = readbyte(a.adr.seg(), static_cast<std::uint16_t>(off + 1));
+    return static_cast<std::uint16_t>(((op & 7u) << 3) | ((modrm >> 3) & 7u));
+}
+
+void output_operands() {
+    const Asmcmd& a = *asmcmd_ptr;
+    if (a.argnum == 0) return;
+    seekargsfield();
+    if (a.cmd == CMD_ESC) output("%s,", getnum(esc_number(a)));
+    outputop(0, a.size);
+    if (a.argnum > 1) {
+        output(",");
+        outputop(1, a.size);
+    }
+}
+
+// --- The comment field -------------------------------------------------------
+
+// The first of the operands, 0 then 1, that passes the test.
+template <class Test>
+const operand* first_operand(const Asmcmd& a, Test test) {
+    if (a.argnum > 0 && test(a.operand[0])) return &a.operand[0];
+    if (a.argnum > 1 && test(a.operand[1])) return &a.operand[1];
+    return nullptr;
+}
+
+// A direct address whose segment value is certain.
+bool known_direct(const operand& o) { return o.mode == OP_DIRECT && o.op.mem.eff_seg_prob == 1; }
+
+// The first line of the comment field: the word at a known direct address,
+// the character of a byte immediate, then the command's comment.
+std::string comment_text() {
+    const Asmcmd& a = *asmcmd_ptr;
+    std::string sep = "; ";
+    std::string text;
+    if (const operand* o = first_operand(a, known_direct)) {
+        const std::uint16_t seg = o->op.mem.eff_addr.seg();
+        const std::uint16_t off = o->op.mem.disp.off();
+        text += kv::format("; [%Np:%Np] = ", seg, off) + hex_text(readword(seg, off));
+        sep = "  ";
+    }
+    // A byte immediate whose value is a printable character.
+    const auto char_immediate = [&a](const operand& o) {
+        return o.mode == OP_IMM && a.size == SZ_BYTE && isascii(o.op.mem.disp.b(0));
+    };
+    if (const operand* o = first_operand(a, char_immediate)) {
+        text += kv::format("%s'%c'", sep, o->op.mem.disp.b(0));
+        sep = "  ";
+    }
+    if (*Comment_pref)
+        text += sep + Comment_pref;
+    else if (*Comment)
+        text += sep + Comment;
+    return text;
+}
+
+void outputcmnt() {
+    if (asmcmd_ptr->cmd == CMD_INT) {
+        outputcmnt_int();
+        return;
+    }
+    const std::string text = comment_text();
+    if (text.empty()) return;
+    seekcmntfield();
+    output_text(text);
+    if (!*Comment_pref) return;
+    // The repeated instruction's comment goes on a line of its own.
+    outputnl();
+    seekcmntfield();
+    output("; %s", Comment);
+}
+
+}  // namespace
+
+const char* getcmdname(int cod) {
+    set_comment(cod);
+    if (cod == CMD_RETN || cod == CMD_RETF) {
+        if (options.asm_ver <= 400) return "ret";
+        return cod == CMD_RETN ? "retn" : "retf";
+    }
+    return cmd_mnemonic(cod);
+}
+
+void outputind(unsigned ind, const std::string& name) {
+    static constexpr const char* kPair[4][2] = {{"BX", "SI"}, {"BX", "DI"}, {"BP", "SI"}, {"BP", "DI"}};
+    static constexpr const char* kSingle[4] = {"SI", "DI", "BP", "BX"};
+    if (ind < 4)
+        output("[%s+%s", kPair[ind][0], kPair[ind][1]);
+    else if (ind < 8)
+        output("[%s", kSingle[ind - 4]);
+    else
+        output("[???");
+    output("%s]", name);
+}
+
+void outputop_named(int i, int w, const OpName& name) {
+    const operand& o = asmcmd_ptr->operand[i];
+    const num target = o.op.mem.disp;
+    switch (o.mode) {
+        case OP_REG: output("%s", getreg(o.op.reg)); break;
+        case OP_INDEX:
+        case OP_DIRECT: output_memory(o, w, name); break;
+        case OP_IMM: output_immediate(o, name); break;
+        case OP_NEAR_LBL: output_label("", cur_segment(), target.off()); break;
+        case OP_NEAR_PRC: output_proc("near ptr ", cur_segment(), target.off()); break;
+        case OP_FAR_PRC: output_proc("far ptr ", target.seg(), target.off()); break;
+        case OP_SHORT_LBL: output_label("short ", cur_segment(), target.off()); break;
+        case OP_FAR_LBL: output_label("far ptr ", target.seg(), target.off()); break;
+        default: output("?? op ??"); break;
+    }
+}
+
+void outputop(int i, int w) {
+    OpName name;
+    name.text = Decide_last(i, name.kind);
+    outputop_named(i, w, name);
+}
+
+void outputfixup() {
+    Asmcmd& a = *asmcmd_ptr;
+    const unsigned n = a.fixup;
+    a.fixup = 0;
+    a.fixup_typ = 0;
+    outputnl();
+    seekcodefield();
+    output("nop");
+    seekcmntfield();
+    output("; %d Fixup%s", n, n > 1 ? "s" : "");
+    for (unsigned k = 1; k < n; ++k) {
+        outputnl();
+        seekcodefield();
+        output("nop");
+    }
+}
+
+void outputcmd() {
+    Comment = "";
+    Comment_pref = "";
+    const Asmcmd& a = *asmcmd_ptr;
+    outputaddr(a.adr);
+    outputx(a.adr, a.frmt);
+    seekcodefield();
+    if (a.pref) {
+        output("%s", getcmdname(a.pref));
+        Comment_pref = Comment;
+        seekargsfield();  // the instruction stands after its prefix
+    }
+    output("%s", getcmdname(a.cmd));
+    output_operands();
+    outputcmnt();
+    if (a.fixup) outputfixup();
+    outputnl();
+}
+
+}  // namespace dsx

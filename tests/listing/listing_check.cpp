@@ -1,0 +1,108 @@
+#include "listing/listing_check.h"
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace kvtest {
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(from, nl - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        from = nl + 1;
+    }
+    return lines;
+}
+
+namespace {
+
+// The fields of a line: its tab-separated words, empty ones dropped.
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream ss(line);
+    for (std::string f; std::getline(ss, f, '\t');)
+        if (!f.empty()) out.push_back(f);
+    return out;
+}
+
+std::string strip_comment(const std::string& line) {
+    const auto at = line.find(';');
+    return at == std::string::npos ? line : line.substr(0, at);
+}
+
+const std::regex kName(
+    R"(\b((?:loc|loop_loc|loc_outofseg)_\d+|(?:proc|proc_outofseg)_\d+|proc_start|start|loc_notfound)\b)");
+const std::regex kSegName(R"(\b((?:CODE_|DATA_|STACK_)?SEG_\d+|SEG_NOTFOUND)\b)");
+
+struct Names {
+    std::map<std::string, int> defined;
+    std::set<std::string> used;
+    std::map<std::string, int> open_segments;
+    std::vector<std::string> open_procs;
+    std::vector<std::string> problems;
+};
+
+void take_definition(Names& n, const std::vector<std::string>& f) {
+    if (f.size() >= 2 && f[1].starts_with("segment")) {
+        if (n.open_segments[f[0]]++ > 0) n.problems.push_back("segment " + f[0] + " opened twice");
+    } else if (f.size() >= 2 && f[1] == "ends") {
+        if (--n.open_segments[f[0]] < 0) n.problems.push_back("segment " + f[0] + " closed unopened");
+    } else if (f.size() >= 2 && f[1] == "proc") {
+        ++n.defined[f[0]];
+        n.open_procs.push_back(f[0]);
+    } else if (f.size() >= 2 && f[1] == "endp") {
+        if (n.open_procs.empty() || n.open_procs.back() != f[0])
+            n.problems.push_back("endp " + f[0] + " without its proc");
+        else
+            n.open_procs.pop_back();
+    } else if (!f.empty() && f[0].size() > 1 && f[0].back() == ':') {
+        ++n.defined[f[0].substr(0, f[0].size() - 1)];
+    }
+}
+
+void take_uses(Names& n, const std::vector<std::string>& f) {
+    if (f.size() < 2 || f[0] == "end") return;
+    for (std::size_t i = 1; i < f.size(); ++i) {
+        for (std::sregex_iterator it(f[i].begin(), f[i].end(), kName), e; it != e; ++it) n.used.insert((*it)[1]);
+        for (std::sregex_iterator it(f[i].begin(), f[i].end(), kSegName), e; it != e; ++it) n.used.insert((*it)[1]);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> asm_listing_problems(const std::string& text) {
+    Names n;
+    std::size_t lf = 0, crlf = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') (i > 0 && text[i - 1] == '\r') ? ++crlf : ++lf;
+    if (lf) n.problems.push_back("line ends without CR");
+    bool end_start = false;
+    std::set<std::string> segments;
+    for (const auto& line : split_lines(text)) {
+        const auto f = fields(strip_comment(line));
+        if (f.empty()) continue;
+        if (f[0] == "end" && f.size() == 2 && f[1] == "start") end_start = true;
+        if (f.size() >= 2 && f[1].starts_with("segment")) segments.insert(f[0]);
+        take_definition(n, f);
+        if (!(f.size() >= 2 && (f[1] == "proc" || f[1] == "endp" || f[1] == "ends" || f[1].starts_with("segment"))))
+            take_uses(n, f);
+    }
+    for (const auto& [name, count] : n.defined)
+        if (count != 1) n.problems.push_back(name + " defined " + std::to_string(count) + " times");
+    for (const auto& name : n.used)
+        if (!n.defined.count(name) && !segments.count(name)) n.problems.push_back(name + " used, not defined");
+    for (const auto& [name, depth] : n.open_segments)
+        if (depth != 0) n.problems.push_back("segment " + name + " left open");
+    for (const auto& p : n.open_procs) n.problems.push_back("proc " + p + " without endp");
+    if (!end_start) n.problems.push_back("no \"end start\" line");
+    return n.problems;
+}
+
+}  // namespace kvtest

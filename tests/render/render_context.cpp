@@ -1,0 +1,123 @@
+#include "render_context.h"
+
+#include <cstdlib>
+
+#include "common/console.h"
+#include "dsx/codloc.h"
+#include "dsx/dsxtab.h"
+#include "dsx/file.h"
+#include "dsx/loc.h"
+#include "dsx/main.h"
+#include "dsx/output.h"
+#include "dsx/pass.h"
+#include "dsx/reloc.h"
+#include "dsx/uasmtext.h"
+
+namespace rendertest {
+
+namespace {
+
+std::FILE* capture_file = nullptr;
+long capture_pos = 0;
+
+void open_capture() {
+    if (capture_file) {
+        dsx::fpout.attach(stdout);
+        std::fclose(capture_file);
+    }
+    capture_file = std::tmpfile();
+    dsx::fpout.attach(capture_file);
+    capture_pos = 0;
+}
+
+}  // namespace
+
+void setup(std::uint16_t asm_ver, std::uint8_t outformat) {
+    kv::console_open(kv::ConsoleKind::Memory, false);
+    dsx::dsx_reset();
+    dsx::options.npass = 3;
+    dsx::options.pass = 3;
+    dsx::options.ftype = dsx::FT_COM;
+    dsx::options.asm_ver = asm_ver;
+    dsx::options.outformat = outformat;
+    dsx::locinit(dsx::options.nlabels, dsx::options.nprocs, dsx::options.nsegs);
+    dsx::relocinit(16);
+    dsx::segdef(kSeg, dsx::SEG_CODE);
+    dsx::cur_seg.s = *dsx::segfind(kSeg);
+    dsx::cur_seg.s.end = 0xFFFE;
+    dsx::cur_seg.s.top = 0xFFFF;
+    dsx::cur_seg.s.infile = 0xFFFF;
+    dsx::locentry(kSeg, kOrg);
+    dsx::lbldef(kSeg, 0x120, 0, 3);
+    dsx::lbldef(kSeg, 0x130, dsx::LBL_LOOP, 3);
+    dsx::lbldef(kSeg, 0x300, 0, 3);
+    dsx::prcdef(kSeg, 0x140, dsx::PRC_CALL_NEAR, 3);
+    open_capture();
+    dsx::startoutput();
+    captured();
+}
+
+void poke(const Bytes& bytes, std::uint16_t off) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        *dsx::mem_at(dsx::num::make(kSeg, static_cast<std::uint16_t>(off + i))) = bytes[i];
+}
+
+bool decode(const Bytes& bytes) {
+    poke(bytes);
+    dsx::cur_seg.s.infile = static_cast<std::uint16_t>(kOrg + bytes.size());
+    dsx::cur_addr = dsx::num::make(kSeg, kOrg);
+    dsx::breakflg = 0;
+    dsx::reset_asmcmd();
+    dsx::clear_asmcmd();
+    try {
+        dsx::disasm();
+    } catch (const dsx::PassRecovery&) {
+        return false;
+    }
+    return true;
+}
+
+std::string captured() {
+    dsx::fpout.flush();
+    std::fseek(capture_file, 0, SEEK_END);
+    const long end = std::ftell(capture_file);
+    std::string text(static_cast<std::size_t>(end - capture_pos), '\0');
+    std::fseek(capture_file, capture_pos, SEEK_SET);
+    const std::size_t got = std::fread(text.data(), 1, text.size(), capture_file);
+    text.resize(got);
+    capture_pos = end;
+    return text;
+}
+
+std::vector<std::string> render(const Bytes& bytes, std::uint16_t asm_ver, std::uint8_t outformat,
+                                const Adjust& adjust) {
+    setup(asm_ver, outformat);
+    if (!decode(bytes)) return {"<not decoded>"};
+    if (adjust) adjust(*dsx::asmcmd_ptr);
+    dsx::outputcmd();
+    const std::string text = captured();
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = text.find("\r\n", from);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(from) + "<no line end>");
+            break;
+        }
+        lines.push_back(text.substr(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+Bytes hex(std::string_view text) {
+    Bytes out;
+    std::string digits;
+    for (char c : text)
+        if (c != ' ') digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
+    return out;
+}
+
+}  // namespace rendertest
