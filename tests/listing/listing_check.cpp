@@ -1,7 +1,8 @@
 #include "listing/listing_check.h"
 
+#include <algorithm>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -37,9 +38,40 @@ std::string strip_comment(const std::string& line) {
     return at == std::string::npos ? line : line.substr(0, at);
 }
 
-const std::regex kName(
-    R"(\b((?:loc|loop_loc|loc_outofseg)_\d+|(?:proc|proc_outofseg)_\d+|proc_start|start|loc_notfound)\b)");
-const std::regex kSegName(R"(\b((?:CODE_|DATA_|STACK_)?SEG_\d+|SEG_NOTFOUND)\b)");
+bool all_digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// True for the names the listing gives labels and procedures.
+bool is_code_name(const std::string& t) {
+    if (t == "start" || t == "proc_start" || t == "loc_notfound") return true;
+    for (const char* prefix : {"loc_outofseg_", "loop_loc_", "loc_", "proc_outofseg_", "proc_"})
+        if (t.starts_with(prefix) && all_digits(t.substr(std::string(prefix).size()))) return true;
+    return false;
+}
+
+// True for the names the listing gives segments.
+bool is_seg_name(const std::string& t) {
+    if (t == "SEG_NOTFOUND") return true;
+    for (const char* prefix : {"CODE_SEG_", "DATA_SEG_", "STACK_SEG_", "SEG_"})
+        if (t.starts_with(prefix) && all_digits(t.substr(std::string(prefix).size()))) return true;
+    return false;
+}
+
+// The identifiers of a text.
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            cur += c;
+        } else if (!cur.empty()) {
+            out.push_back(cur);
+            cur.clear();
+        }
+    }
+    return out;
+}
 
 struct Names {
     std::map<std::string, int> defined;
@@ -69,10 +101,9 @@ void take_definition(Names& n, const std::vector<std::string>& f) {
 
 void take_uses(Names& n, const std::vector<std::string>& f) {
     if (f.size() < 2 || f[0] == "end") return;
-    for (std::size_t i = 1; i < f.size(); ++i) {
-        for (std::sregex_iterator it(f[i].begin(), f[i].end(), kName), e; it != e; ++it) n.used.insert((*it)[1]);
-        for (std::sregex_iterator it(f[i].begin(), f[i].end(), kSegName), e; it != e; ++it) n.used.insert((*it)[1]);
-    }
+    for (std::size_t i = 1; i < f.size(); ++i)
+        for (const auto& w : words(f[i]))
+            if (is_code_name(w) || is_seg_name(w)) n.used.insert(w);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include "dsx/dsxtest.h"
 #include "listing/listing_check.h"
@@ -77,19 +76,26 @@ TEST(Listing, AsmListingsAreSelfConsistent) {
     }
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 TEST(Listing, ListingChecksFindFaults) {
-    const std::string good = "\t\tPAGE    60,132\r\n\r\nS\tsegment\r\np\tproc\tnear\r\nl:\r\n\t\tjmp\tl\r\np\tendp\r\n"
-                             "S\tends\r\n\t\tend\tstart\r\n";
-    // The checker knows only the system's own names; use them.
-    const std::string ok = std::regex_replace(std::regex_replace(good, std::regex("\\bl\\b"), "loc_1"),
-                                              std::regex("\\bp\\b"), "proc_1");
-    const std::string named = std::regex_replace(ok, std::regex("\\bS\\b"), "SEG_1");
-    EXPECT_TRUE(kvtest::asm_listing_problems(named).empty());
-    EXPECT_FALSE(kvtest::asm_listing_problems(std::regex_replace(named, std::regex("loc_1:"), "loc_2:")).empty());
-    EXPECT_FALSE(kvtest::asm_listing_problems(std::regex_replace(named, std::regex("proc_1\tendp\r\n"), "")).empty());
-    EXPECT_FALSE(kvtest::asm_listing_problems(std::regex_replace(named, std::regex("SEG_1\tends\r\n"), "")).empty());
-    EXPECT_FALSE(kvtest::asm_listing_problems(std::regex_replace(named, std::regex("\r\n"), "\n")).empty());
-    EXPECT_FALSE(kvtest::asm_listing_problems(std::regex_replace(named, std::regex("end\tstart"), "end")).empty());
+    const std::string good = "\t\tPAGE    60,132\r\n\r\nSEG_1\tsegment\r\nproc_1\tproc\tnear\r\nloc_1:\r\n"
+                             "\t\tjmp\tloc_1\r\nproc_1\tendp\r\nSEG_1\tends\r\n\t\tend\tstart\r\n";
+    EXPECT_TRUE(kvtest::asm_listing_problems(good).empty());
+    const std::pair<const char*, const char*> faults[] = {
+        {"loc_1:", "loc_2:"},             // used, not defined
+        {"proc_1\tendp\r\n", ""},         // proc without endp
+        {"SEG_1\tends\r\n", ""},          // segment left open
+        {"\r\n\t\tend", "\n\t\tend"},     // a bare LF
+        {"end\tstart", "end"},            // no end line naming start
+        {"jmp\tloc_1", "jmp\tloc_notfound"},
+    };
+    for (const auto& [from, to] : faults)
+        EXPECT_FALSE(kvtest::asm_listing_problems(replaced(good, from, to)).empty()) << from;
 }
 
 // ---- Edge cases as small programs built byte by byte ----------------------
