@@ -25,12 +25,13 @@ constexpr std::int16_t kShiftCmd[8] = {CMD_ROL, CMD_ROR, CMD_RCL, CMD_RCR, CMD_S
 
 // The near JMP displacements for which the short form reaches the same
 // target: the short form is one byte shorter, so its displacement is one
-// more, and it must stay within -128..127.
-constexpr int kShortJmpMin = -127;
+// more, and it must stay within -128..127. An assembler also takes the short
+// form by itself for a backward target in reach, so the whole range counts.
+constexpr int kShortJmpMin = -129;
 constexpr int kShortJmpMax = 126;
 // 81 with an immediate in this range is written as a signed number, which
 // an assembler encodes as a sign-extended byte.
-constexpr int kSignExtMin = -127;
+constexpr int kSignExtMin = -128;
 constexpr int kSignExtMax = 127;
 
 Asmcmd& cur() { return *asmcmd_ptr; }
@@ -354,14 +355,15 @@ std::uint16_t _cmd_reg_(std::int16_t cmd, int badreg) {
     return DEC_OK;
 }
 
-// Register and r/m (ALU forms, TEST, MOV). MOV between AX and a direct
-// address has the shorter accumulator form.
+// Register and r/m (ALU forms, TEST, MOV). MOV between the accumulator (AX
+// or AL) and a direct address has the shorter accumulator form.
 std::uint16_t _cmd_rm_reg_(std::int16_t cmd, unsigned d) {
     Asmcmd& a = cur();
     a.cmd = cmd;
     get_dw_op(w_size(), d);
+    auto acc = [](int i) { return is_reg(i, R_AX) || is_reg(i, R_AL); };
     if (is_last_pass() && cmd == CMD_MOV &&
-        ((is_reg(0, R_AX) && a.operand[1].mode == OP_DIRECT) || (is_reg(1, R_AX) && a.operand[0].mode == OP_DIRECT)))
+        ((acc(0) && a.operand[1].mode == OP_DIRECT) || (acc(1) && a.operand[0].mode == OP_DIRECT)))
         set_fixup(FIX_ACC);
     return DEC_OK;
 }
@@ -418,7 +420,10 @@ std::uint16_t _cmd_s_imm_mem_() {
     Asmcmd& a = cur();
     a.cmd = kAluCmd[opcode[1].c1().reg];
     get_sw_op(opcode[0].c0().d_s_v);
-    if (!is_last_pass() || byte0() != 0x81) return DEC_OK;
+    if (!is_last_pass()) return DEC_OK;
+    // A byte operation on AL with an immediate has the accumulator form.
+    if ((byte0() == 0x80 || byte0() == 0x82) && is_reg(0, R_AL)) set_fixup(FIX_ACC);
+    if (byte0() != 0x81) return DEC_OK;
     const int imm = static_cast<std::int16_t>(mem_of(1).disp.off());
     if (imm >= kSignExtMin && imm <= kSignExtMax)
         set_fixup(FIX_SIGNEXT);

@@ -55,7 +55,7 @@ const LineCase kAsmLines[] = {
     {"8B 46 FC", kBoth, "\t\tmov\tAX,Word Ptr [BP-4]"},
     {"26 8B 07", kBoth, "\t\tmov\tAX,Word Ptr ES:[BX]"},
     {"2E 8B 07", kBoth, "\t\tmov\tAX,Word Ptr CS:[BX]"},
-    {"8A 06 34 00", kBoth, "\t\tmov\tAL,Byte Ptr DS:[ 34h ]"},
+    {"8A 06 34 00", kBoth, "\t\tmov\tAL,Byte Ptr DS:[ 34h ]\n\t\tnop\t\t\t\t; 1 Fixup"},
     {"8B 02", kBoth, "\t\tmov\tAX,Word Ptr [BP+SI]"},
     {"8B 41 FF", kBoth, "\t\tmov\tAX,Word Ptr [BX+DI-1]"},
     {"88 60 7F", kBoth, "\t\tmov\tByte Ptr [BX+SI+7Fh],AH"},
