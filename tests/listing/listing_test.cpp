@@ -14,20 +14,26 @@ using kvtest::Bytes;
 using kvtest::TempDir;
 
 struct Fixture {
-    const char* name;     // tests/fixtures/<name>.asm
+    const char* dir;      // folder of the source tree
+    const char* name;     // <dir>/<name>.asm
     const char* tool;     // KV_NASM or KV_FASM
     const char* ext;      // of the built program
 };
 
+// The reviewed whole listings, and the bundled sample programs.
 constexpr Fixture kFixtures[] = {
-    {"flow", "KV_NASM", "com"},
-    {"segs", "KV_FASM", "exe"},
+    {"tests/fixtures", "flow", "KV_NASM", "com"},
+    {"tests/fixtures", "segs", "KV_FASM", "exe"},
+};
+constexpr Fixture kSamples[] = {
+    {"examples", "hello", "KV_NASM", "com"},
+    {"examples", "multiseg", "KV_FASM", "exe"},
 };
 
 // Builds a fixture into `dir`; returns its path, or "" when the tool is missing.
 std::string build_fixture(const Fixture& f, const TempDir& dir) {
     const std::string out = dir.file(std::string(f.name) + "." + f.ext);
-    const std::string src = kvtest::read_text(kvtest::source_path(std::string("tests/fixtures/") + f.name + ".asm"));
+    const std::string src = kvtest::read_text(kvtest::source_path(std::string(f.dir) + "/" + f.name + ".asm"));
     return kvtest::assemble(f.tool, src, out) ? out : "";
 }
 
@@ -64,7 +70,9 @@ TEST(Listing, WholeListingsMatchTheReviewedFiles) {
 }
 
 TEST(Listing, AsmListingsAreSelfConsistent) {
-    for (const auto& f : kFixtures) {
+    std::vector<Fixture> all(std::begin(kFixtures), std::end(kFixtures));
+    all.insert(all.end(), std::begin(kSamples), std::end(kSamples));
+    for (const auto& f : all) {
         TempDir dir;
         const std::string prog = build_fixture(f, dir);
         if (prog.empty()) GTEST_SKIP() << f.tool << " not available";
@@ -182,6 +190,27 @@ TEST(Listing, LstPagesAndLabelLines) {
     EXPECT_EQ(ff, 55u);
     EXPECT_EQ(lines[ff + 1], "\t\tTITLE  Page 2     01-Jan-1990 00:00 am");
     EXPECT_NE(text.find("\r\n1000:0103 \t\t\t\tloc_1:\t\t; N-Ref=1\r\n"), std::string::npos);
+}
+
+// ESC during the run ends it with status 1; what was written stays.
+TEST(Listing, EscEndsTheRunAndKeepsTheListing) {
+    TempDir dir;
+    kvtest::write_file(dir.file("t.com"), Bytes(200, 0x90));
+    const std::string out = dir.file("t.asm");
+    // Count the keyboard polls of a whole run: every poll takes one key.
+    const auto full = kvtest::run_dsx({"-a", "-o", out, dir.file("t.com")}, std::vector<int>(100000, 'x'));
+    ASSERT_EQ(full.status, 0);
+    const int polls = kv::mem_keys_read();
+    ASSERT_GT(polls, 10);
+    // ESC a few polls before the end: in the last pass, while writing.
+    std::vector<int> keys(static_cast<std::size_t>(polls - 5), 'x');
+    keys.push_back(kv::key::Esc);
+    const auto stopped = kvtest::run_dsx({"-a", "-o", out, dir.file("t.com")}, keys);
+    EXPECT_EQ(stopped.status, 1);
+    const std::string text = kvtest::read_text(out);
+    EXPECT_TRUE(text.starts_with("\t\tPAGE    60,132\r\n")) << text;
+    EXPECT_NE(text.find("\t\tnop\t\t\t\t; No operation\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("end\tstart"), std::string::npos);  // stopped before the end
 }
 
 }  // namespace
