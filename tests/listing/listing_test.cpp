@@ -192,6 +192,57 @@ TEST(Listing, LstPagesAndLabelLines) {
     EXPECT_NE(text.find("\r\n1000:0103 \t\t\t\tloc_1:\t\t; N-Ref=1\r\n"), std::string::npos);
 }
 
+struct ExeCase {
+    const char* name;
+    kvtest::MzImage mz;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+};
+
+kvtest::MzImage mz_of(Bytes image, std::vector<std::pair<std::uint16_t, std::uint16_t>> relocs,
+                      std::uint16_t minpara) {
+    kvtest::MzImage mz;
+    mz.image = std::move(image);
+    mz.relocs = std::move(relocs);
+    mz.minpara = minpara;
+    return mz;
+}
+
+std::vector<ExeCase> exe_cases() {
+    // MOV BX,seg (relocated: a segment at paragraph 10h, beyond the file),
+    // nops, and a MOV AX,imm16 cut by the end of the file.
+    Bytes beyond(0x20, 0x90);
+    beyond[0] = 0xBB, beyond[1] = 0x10, beyond[2] = 0x00;
+    beyond[0x1F] = 0xB8;
+    // MOV BX,seg (relocated: the next paragraph), nops, and a MOV AX,imm16
+    // across the end of the first segment with file bytes after it.
+    Bytes across(0x20, 0x90);
+    across[0] = 0xBB, across[1] = 0x01, across[2] = 0x00;
+    across[0x0E] = 0xB8, across[0x0F] = 0x34, across[0x10] = 0x12;
+    across[0x11] = 0xCB;
+    return {
+        {"code running into the part beyond the file",
+         mz_of(beyond, {{1, 0}}, 0x20),
+         {"\t\tmov\tBX,SEG_2\r\n", "\t\tdb\t0B8h\r\n", "\t\tdb\t224 dup (?)\r\nCODE_SEG_1\tends"},
+         {"\tmov\tAX"}},
+        {"an instruction across the segment's end is decoded whole",
+         mz_of(across, {{1, 0}}, 0),
+         {"\t\tmov\tAX,1234h\r\n"},
+         {"\tdb\t0B8h"}},
+    };
+}
+
+TEST(Listing, EdgeCasesOfSegmentEnds) {
+    for (const auto& c : exe_cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        kvtest::write_file(dir.file("t.exe"), kvtest::build_mz(c.mz));
+        const std::string text = listing_of(dir.file("t.exe"), dir, 'a');
+        for (const auto& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const auto& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+    }
+}
+
 // ESC during the run ends it with status 1; what was written stays.
 TEST(Listing, EscEndsTheRunAndKeepsTheListing) {
     TempDir dir;
