@@ -110,9 +110,17 @@ void codloc_init(unsigned maxl, unsigned maxp) {
     ready = true;
 }
 
+// FFFF:FFFF is the tables' end marker: a target there (only a hostile far
+// jump or call names it) is not recorded, so that the marker stays unique.
+namespace {
+Lbltab unrecorded_label;
+Prctab unrecorded_proc;
+}  // namespace
+
 Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t stat) {
     if (!ready) fatal(0, "At lbldef %d '%s'", __LINE__, __FILE_NAME__);
     const num key = num::make(seg, off);
+    if (key == kEndMarker) return &(unrecorded_label = Lbltab{});
     const std::size_t i = locbsearch(key, lbltab.data(), lbltab.size(), key_of<Lbltab>, lblins);
     Lbltab& l = lbltab[i];
     l.flg |= flags;
@@ -127,6 +135,7 @@ Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t 
 Prctab* prcdef(std::uint16_t seg, std::uint16_t off, Prcflg flags, std::uint8_t stat) {
     if (!ready) fatal(0, "At prcdef %d '%s'", __LINE__, __FILE_NAME__);
     const num key = num::make(seg, off);
+    if (key == kEndMarker) return &(unrecorded_proc = Prctab{});
     const std::size_t i = locbsearch(key, prctab.data(), prctab.size(), key_of<Prctab>, prcins);
     Prctab& p = prctab[i];
     p.flg |= flags;
@@ -179,7 +188,7 @@ void remove_entry(std::vector<T>& tab, TabInfo& info, std::size_t pos) {
 // except the entry point's.
 template <class T>
 void undef(std::vector<T>& tab, TabInfo& info, std::uint16_t index, bool is_entry) {
-    if (index == 0xFFFF) return;
+    if (index == 0xFFFF || index + 1u >= tab.size()) return;  // absent, or the end marker
     T& e = tab[index];
     if (--e.nref > 1) return;
     if (is_entry) {
