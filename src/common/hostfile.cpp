@@ -58,10 +58,15 @@ bool TextWriter::open(const std::string& name, bool append) {
 
 void TextWriter::attach(std::FILE* stream) {
     close();
+    buf_.clear();
     fp_ = stream;
     owned_ = false;
     failed_ = false;
 }
+
+namespace {
+constexpr std::size_t kFlushAt = 64 * 1024;
+}  // namespace
 
 bool TextWriter::write(std::string_view text) {
     if (!fp_) return false;
@@ -69,17 +74,26 @@ bool TextWriter::write(std::string_view text) {
     while (from < text.size()) {
         const std::size_t nl = text.find('\n', from);
         const std::size_t stop = nl == std::string_view::npos ? text.size() : nl;
-        const std::size_t len = stop - from;
-        if (len && std::fwrite(text.data() + from, 1, len, fp_) != len) failed_ = true;
+        buf_.append(text.data() + from, stop - from);
         if (nl == std::string_view::npos) break;
-        if (std::fwrite("\r\n", 1, 2, fp_) != 2) failed_ = true;
+        buf_.append("\r\n", 2);
         from = nl + 1;
     }
+    if (buf_.size() >= kFlushAt) drain();
+    return !failed_;
+}
+
+// Hands the buffered text to the stream.
+bool TextWriter::drain() {
+    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size()) failed_ = true;
+    buf_.clear();
     return !failed_;
 }
 
 bool TextWriter::flush() {
-    if (fp_ && std::fflush(fp_) != 0) failed_ = true;
+    if (!fp_) return !failed_;
+    drain();
+    if (std::fflush(fp_) != 0) failed_ = true;
     return !failed_;
 }
 

@@ -38,9 +38,12 @@ public:
     bool close();
 
 private:
+    bool drain();
+
     std::FILE* fp_ = nullptr;
     bool owned_ = false;
     bool failed_ = false;
+    std::string buf_;  // text with CR LF ends, not yet handed to the stream
 };
 
 }  // namespace kv

@@ -2,7 +2,9 @@
 #include "common/msgfmt.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace kv {
 
@@ -49,11 +51,52 @@ void append_printf(std::string& out, const std::string& spec, T v) {
 }
 
 void append_hex4(std::string& out, unsigned long long v) {
-    append_printf(out, "%04X", static_cast<unsigned>(v & 0xFFFFu));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const unsigned w = static_cast<unsigned>(v & 0xFFFFu);
+    const char text[4] = {kDigits[w >> 12], kDigits[(w >> 8) & 15], kDigits[(w >> 4) & 15], kDigits[w & 15]};
+    out.append(text, 4);
+}
+
+void append_int(std::string& out, long long v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void append_hex(std::string& out, unsigned long long v, bool upper) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
+    if (upper)
+        for (char* p = buf; p < r.ptr; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    out.append(buf, r.ptr);
+}
+
+// The common conversions without flags, width or precision, written
+// directly (the listing writer formats millions of them).
+bool convert_plain(std::string& out, const Spec& sp, const FmtArg& a) {
+    if (sp.flags.size() != 1) return false;
+    switch (sp.conv) {
+        case 's':
+            if (a.kind != FmtArg::Kind::Str || !a.s) return false;
+            out.append(a.s);
+            return true;
+        case 'd': case 'i': append_int(out, as_signed(a)); return true;
+        case 'u':
+            if (sp.length) return false;
+            out += std::to_string(as_unsigned(a));
+            return true;
+        case 'X': case 'x':
+            if (sp.length) return false;
+            append_hex(out, as_unsigned(a), sp.conv == 'X');
+            return true;
+        case 'c': out += static_cast<char>(as_signed(a) & 0xFF); return true;
+        default: return false;
+    }
 }
 
 // Writes one conversion of argument `a`.
 void convert(std::string& out, const Spec& sp, const FmtArg& a) {
+    if (convert_plain(out, sp, a)) return;
     switch (sp.conv) {
         case 'd': case 'i':
             append_printf(out, sp.flags + "lld", as_signed(a));
@@ -92,7 +135,10 @@ std::string vformat(std::string_view f, const FmtArg* args, std::size_t nargs) {
     std::size_t next = 0;
     for (std::size_t pos = 0; pos < f.size();) {
         if (f[pos] != '%') {
-            out += f[pos++];
+            const std::size_t pct = f.find('%', pos);
+            const std::size_t stop = pct == std::string_view::npos ? f.size() : pct;
+            out.append(f.data() + pos, stop - pos);
+            pos = stop;
             continue;
         }
         if (pos + 1 < f.size() && f[pos + 1] == '%') {

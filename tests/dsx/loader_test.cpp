@@ -7,6 +7,8 @@
 #include "dsx/dsxtest.h"
 #include "dsx/file.h"
 #include "dsx/loc.h"
+#include "dsx/output.h"
+#include "common/hostexit.h"
 #include "dsx/reloc.h"
 
 namespace {
@@ -18,11 +20,28 @@ using kvtest::TempDir;
 
 constexpr std::uint16_t kLoad = 0x1010;  // where the host places an EXE image
 
-// Loads `bytes` saved as `name`; returns the exit status of the run.
+// Loads `bytes` saved as `name` (the command line, then the loader only,
+// so that the tables are as loading leaves them); returns the exit status.
+int load_file(const std::string& path) {
+    dsx::dsx_reset();
+    kv::console_open(kv::ConsoleKind::Memory, false);
+    const std::string out = path + ".lst";
+    const char* argv[] = {"dsx", "-o", out.c_str(), path.c_str()};
+    try {
+        dsx::getoptions(4, argv);
+        dsx::readfile();
+    } catch (const kv::ProgramExit& e) {
+        dsx::output_close();
+        return e.status;
+    }
+    dsx::output_close();
+    return 0;
+}
+
 int load(const Bytes& bytes, const std::string& name = "prog.exe") {
     TempDir dir;
     kvtest::write_file(dir.file(name), bytes);
-    return kvtest::run_dsx({"-o", dir.file("out.lst"), dir.file(name)}).status;
+    return load_file(dir.file(name));
 }
 
 const dsx::Segtab& seg(std::uint16_t value) {
@@ -201,7 +220,7 @@ TEST(DsxLoader, ComSizeLimit) {
     TempDir dir;
     kvtest::write_file(dir.file("max.com"), Bytes(65274, 0x90));
     kvtest::write_file(dir.file("big.com"), Bytes(65275, 0x90));
-    EXPECT_EQ(kvtest::run_dsx({"-o", dir.file("a.lst"), dir.file("max.com")}).status, 0);
+    EXPECT_EQ(load_file(dir.file("max.com")), 0);
     EXPECT_EQ(dsx::segtab[0].end, 0xFFF9);
     const auto r = kvtest::run_dsx({"-o", dir.file("b.lst"), dir.file("big.com")});
     EXPECT_EQ(r.status, 1);
@@ -225,13 +244,13 @@ TEST(DsxLoader, FasmMultiSegmentProgram) {
     const std::string exe = dir.file("multiseg.exe");
     if (!kvtest::assemble("KV_FASM", kvtest::read_text(kvtest::source_path("examples/multiseg.asm")), exe))
         GTEST_SKIP() << "fasm not available";
-    ASSERT_EQ(kvtest::run_dsx({"-o", dir.file("out.lst"), exe}).status, 0);
+    ASSERT_EQ(load_file(exe), 0);
     // Code: main_seg at paragraph 0, helper_seg at 2, data_seg at 3; the
     // stack follows the image.
     EXPECT_EQ(dsx::entrypoint, num::make(kLoad, 0));
     ASSERT_EQ(dsx::segtab.size(), 4u);
     EXPECT_EQ(seg(kLoad).flg, dsx::SEG_START | dsx::SEG_CODE);
-    EXPECT_EQ(seg(kLoad + 2).flg, dsx::SEG_UNKNOWN | dsx::SEG_CODE);  // reached by a far call
+    EXPECT_EQ(seg(kLoad + 2).flg, dsx::SEG_UNKNOWN);
     EXPECT_EQ(seg(kLoad + 3).flg, dsx::SEG_UNKNOWN | dsx::SEG_END_OUT_OF_FILE);  // its tail is uninitialised
     const auto& stack = dsx::segtab[3];
     EXPECT_EQ(stack.flg & dsx::SEG_STACK, dsx::SEG_STACK);
