@@ -73,7 +73,21 @@ void append_hex(std::string& out, unsigned long long v, bool upper) {
 
 // The common conversions without flags, width or precision, written
 // directly (the listing writer formats millions of them).
+// "%0NX" and "%0Nx" with one width digit: zero-padded hex.
+bool convert_padded_hex(std::string& out, const Spec& sp, const FmtArg& a) {
+    if (sp.flags.size() != 3 || sp.flags[1] != '0' || !std::isdigit(static_cast<unsigned char>(sp.flags[2])) ||
+        sp.length || (sp.conv != 'X' && sp.conv != 'x'))
+        return false;
+    std::string digits;
+    append_hex(digits, as_unsigned(a), sp.conv == 'X');
+    const std::size_t width = static_cast<std::size_t>(sp.flags[2] - '0');
+    if (digits.size() < width) out.append(width - digits.size(), '0');
+    out += digits;
+    return true;
+}
+
 bool convert_plain(std::string& out, const Spec& sp, const FmtArg& a) {
+    if (convert_padded_hex(out, sp, a)) return true;
     if (sp.flags.size() != 1) return false;
     switch (sp.conv) {
         case 's':
