@@ -1,15 +1,483 @@
-// Variable discovery. No variables are known yet.
+// Variable discovery. Every segment that is not a stack gets a variable map
+// at the start of the data pass: four bits per byte offset, telling whether
+// a byte, word or doubleword variable starts there (or, in code, that the
+// instruction there has an immediate that is a plain number). The data pass
+// fills the maps from the memory operands the register tracking has placed;
+// an address it cannot place goes into the EQU table of named constants.
+// The last pass reads the maps to name operands and to walk the data areas.
 #include "dsx/dsxdata.h"
+
+#include <string>
+
+#include "dsx/codloc.h"
+#include "dsx/dsx.h"
+#include "dsx/dsxscr.h"
+#include "dsx/dsxtab.h"
+#include "dsx/eval.h"
+#include "dsx/file.h"
+#include "dsx/main.h"
+#include "dsx/output.h"
+#include "dsx/reloc.h"
 
 namespace dsx {
 
-// Will look the current address up in the current segment's variable map.
-bool check_var() { return false; }
+std::vector<Seg_Tab> SegTab;
+std::uint16_t SegNmbr = 0;
+std::uint16_t CrntSeg = 0;
+std::uint32_t CrntDataSize = 0;
+std::uint32_t DataOutside = 0;
 
-// Will give the segment a variable map.
-void NewDataSeg(std::uint16_t /*seg*/) {}
+namespace {
 
-// Will write one EQU line per variable outside the segments.
-void Print_EQU() {}
+// The live iterator of the current segment.
+std::uint32_t next_var = 0;
+std::uint32_t var_ptr = 0;
+std::uint8_t next_ret_val = NV_AREA;
+constexpr std::uint16_t kNoSegValue = 0xFFFF;
+std::uint16_t prev_seg = kNoSegValue;
+bool have_crnt = false;          // CrntSeg names an entry
+std::uint32_t crnt_seg_size = 0;  // the current segment's end + 1
+
+// One bit per 16-bit value.
+constexpr std::uint8_t EQU_mask[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+std::uint8_t EQU_tab[8192];
+static_assert(sizeof(EQU_tab) * 8 == 0x10000);
+
+// The nibble of offset x in its map word.
+constexpr std::uint16_t mask[4] = {0x000F, 0x00F0, 0x0F00, 0xF000};
+static_assert(mask[3] == 0xF000 && mask[1] == 0x000F << 4);
+
+// The text Make_name and Make_offset_name return.
+std::string NameBuf;
+
+constexpr std::uint16_t kComLowArea = 0x100;  // the program segment prefix of a COM
+
+std::uint8_t map_get(const Seg_Tab& t, std::uint32_t x) {
+    const std::size_t w = x / 4;
+    if (w >= t.map.size()) return VAR_NONE;
+    const unsigned shift = 4 * (x & 3);
+    return static_cast<std::uint8_t>((t.map[w] & mask[x & 3]) >> shift);
+}
+
+void map_set(Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
+    const unsigned shift = 4 * (x & 3);
+    std::uint16_t& w = t.map[x / 4];
+    w = static_cast<std::uint16_t>((w & ~mask[x & 3]) | (static_cast<unsigned>(type) << shift));
+}
+
+// A sure constant is no variable.
+std::uint8_t var_of(std::uint8_t type) { return type == VAR_SURE_CONST ? VAR_NONE : type; }
+
+// Index of the entry of `seg`, or -1.
+int find_entry(std::uint16_t seg) {
+    for (std::size_t i = 0; i < SegTab.size(); ++i)
+        if (SegTab[i].seg_addrs == seg) return static_cast<int>(i);
+    return -1;
+}
+
+bool is_com() { return options.ftype == FT_COM; }
+
+Segflg flags_of(std::uint16_t seg) {
+    if (seg == segcurr()) return cur_seg.s.flg;
+    const Segtab* s = segfind(seg);
+    return s ? s->flg : 0;
+}
+
+void refresh_current() {
+    const std::uint16_t seg = SegTab[CrntSeg].seg_addrs;
+    crnt_seg_size = CrntDataSize = SegSize(seg);
+    DataOutside = DataEnd(seg);
+}
+
+}  // namespace
+
+void dsxdata_reset() {
+    SegTab.clear();
+    SegNmbr = 0;
+    CrntSeg = 0;
+    CrntDataSize = DataOutside = 0;
+    next_var = var_ptr = 0;
+    next_ret_val = NV_AREA;
+    prev_seg = kNoSegValue;
+    have_crnt = false;
+    crnt_seg_size = 0;
+    for (auto& b : EQU_tab) b = 0;
+    NameBuf.clear();
+}
+
+std::uint8_t Op_type(std::uint8_t size) {
+    switch (size) {
+        case SZ_BYTE: return VAR_BYTE;
+        case SZ_WORD: return VAR_WORD;
+        case SZ_DWORD: return VAR_DWORD;
+        default: fatal(0, "Bad size %s %d", __FILE_NAME__, __LINE__);
+    }
+}
+
+std::uint8_t OperandSize(std::uint8_t size) {
+    switch (size) {
+        case SZ_BYTE: return 1;
+        case SZ_WORD: return 2;
+        case SZ_DWORD: return 4;
+        default: fatal(0, "Bad size in file %s line %d", __FILE_NAME__, __LINE__);
+    }
+}
+
+// ---- The segment entries ----------------------------------------------------
+
+void NewDataSeg(std::uint16_t addrs) {
+    Seg_Tab t;
+    const std::uint32_t offsets = seg_top(addrs) + 1u;  // 65,536 when top is 0xFFFF
+    t.map.assign((offsets + 3) / 4, 0);
+    t.seg_addrs = addrs;
+    SegTab.push_back(std::move(t));
+    SegNmbr = static_cast<std::uint16_t>(SegTab.size());
+}
+
+std::uint16_t GetDataSeg(std::uint16_t addrs) {
+    const int i = find_entry(addrs);
+    if (i < 0) fatal(0, "Seg %Np not allocated  in file %s line %d ", addrs, __FILE_NAME__, __LINE__);
+    return static_cast<std::uint16_t>(i);
+}
+
+// Each segment keeps its own iterator position across switches. The size
+// and file end are read anew on every call: a walk may have moved the
+// segment's end since the segment was last made current.
+void SetDataSeg(std::uint16_t seg_addrs) {
+    if (!have_crnt || seg_addrs != prev_seg) {
+        if (have_crnt) {
+            Seg_Tab& old = SegTab[CrntSeg];
+            old.next_var = next_var;
+            old.var_ptr = var_ptr;
+            old.ret_val = next_ret_val;
+        }
+        CrntSeg = GetDataSeg(seg_addrs);
+        const Seg_Tab& t = SegTab[CrntSeg];
+        next_var = t.next_var;
+        var_ptr = t.var_ptr;
+        next_ret_val = t.ret_val;
+        prev_seg = seg_addrs;
+        have_crnt = true;
+    }
+    refresh_current();
+}
+
+// infile is a 16-bit offset: for a segment stretched to 0xFFFF whose bytes
+// all come from the file it wraps to 0, which also stands for a segment
+// wholly beyond the file. Only the latter carries START-OUT-OF-FILE.
+std::uint32_t DataEnd(std::uint16_t seg) {
+    const std::uint16_t infile = SegEnd(seg);
+    if (infile != 0 || (flags_of(seg) & SEG_START_OUT_OF_FILE)) return infile;
+    return SegSize(seg) == 0x10000 ? 0x10000 : 0;
+}
+
+// ---- The map ------------------------------------------------------------------
+
+int Set_Var_Seg(std::uint16_t seg, std::uint16_t offset, std::uint8_t size) {
+    Seg_Tab& t = SegTab[GetDataSeg(seg)];
+    if (offset >= SegSize(seg)) {
+        const std::uint16_t top = seg_top(seg);
+        if (offset > top) return 0;
+        const std::uint32_t len = size == VAR_DWORD ? 4 : size;
+        const std::uint32_t end = offset + len;
+        seg_set_end(seg, static_cast<std::uint16_t>(end > top ? top : end));
+    }
+    if (map_get(t, offset) != VAR_NONE && size == VAR_SURE_CONST) return 0;
+    map_set(t, offset, size);
+    return 1;
+}
+
+void Set_Var(std::uint16_t offset, std::uint8_t sz) {
+    Set_Var_Seg(SegTab[CrntSeg].seg_addrs, offset, sz);
+    if (offset >= crnt_seg_size) refresh_current();
+}
+
+std::uint8_t Is_Var_Seg(std::uint16_t seg, std::uint16_t offset) {
+    const Seg_Tab& t = SegTab[GetDataSeg(seg)];
+    if (offset >= SegSize(seg)) return VAR_NONE;
+    return var_of(map_get(t, offset));
+}
+
+std::uint8_t var_in(std::uint16_t seg, std::uint16_t offset) {
+    if (find_entry(seg) < 0) return VAR_NONE;
+    return Is_Var_Seg(seg, offset);
+}
+
+std::uint8_t Is_Var(std::uint32_t offset) {
+    if (!have_crnt || offset >= crnt_seg_size) return VAR_NONE;
+    return var_of(map_get(SegTab[CrntSeg], offset));
+}
+
+void Set_Sure_Const(std::uint16_t off) { Set_Var_Seg(cur_addr.seg(), off, VAR_SURE_CONST); }
+
+bool Sure_Const(std::uint16_t offset) {
+    const int i = find_entry(cur_addr.seg());
+    return i >= 0 && map_get(SegTab[static_cast<std::size_t>(i)], offset) == VAR_SURE_CONST;
+}
+
+bool check_var() { return var_in(cur_addr.seg(), cur_addr.off()) != VAR_NONE; }
+
+// ---- Named constants ----------------------------------------------------------
+
+void Set_EQU(std::uint16_t val) { EQU_tab[val / 8] = static_cast<std::uint8_t>(EQU_tab[val / 8] | EQU_mask[val & 7]); }
+
+bool Is_EQU(std::uint16_t val) { return EQU_tab[val / 8] & EQU_mask[val & 7]; }
+
+void Print_EQU() {
+    bool any = false;
+    for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
+        if (!Is_EQU(static_cast<std::uint16_t>(v))) continue;
+        any = true;
+        outputnl();
+        seeklablfield();
+        output("%s", Make_name(4, 0, static_cast<std::uint16_t>(v)));
+        seekcodefield();
+        output("=");
+        seekargsfield();
+        output_hex(static_cast<std::uint16_t>(v));
+    }
+    if (!any) return;
+    outputnl();
+    outputnl();
+    outputnl();
+}
+
+// ---- The data pass --------------------------------------------------------------
+
+namespace {
+
+// The segment an operand certainly addresses, when that is a data segment.
+bool data_seg_of(const mem& m, std::uint16_t& seg) {
+    seg = m.eff_addr.seg();
+    return m.eff_seg_prob == 1 && IsDataSeg(seg);
+}
+
+// A general register's value is known when both its bytes are certain; the
+// other word registers keep only the certainty of the low byte.
+bool both_known(std::uint16_t reg) {
+    const Regval& c = regval[reg];
+    return reg >= R_AX ? c.prob[V_LO] && c.prob[V_HI] : c.prob[V_LO] != 0;
+}
+
+bool first_known(std::uint16_t reg) { return regval[reg].prob[V_LO] == 1; }
+
+// A direct address, or an index with a 16-bit displacement.
+bool has_address(const operand& o) {
+    const std::uint8_t f = o.op.mem.flg;
+    return o.mode == OP_DIRECT || (o.mode == OP_INDEX && (f & MF_DISP) && !(f & MF_DISP8));
+}
+
+}  // namespace
+
+void DataPass1() {
+    switch (asmcmd_ptr->argnum) {
+        case 0: return;
+        case 1: Decide_1(0); return;
+        case 2:
+            Decide_1(0);
+            Decide_1(1);
+            return;
+        default: fatal(0, "Bad operands number in file %s line %d", __FILE_NAME__, __LINE__);
+    }
+}
+
+void Decide_1(int i) {
+    const Asmcmd& a = *asmcmd_ptr;
+    const operand& o = a.operand[i];
+    const std::uint16_t v = o.op.mem.disp.off();
+    std::uint16_t seg = 0;
+    const bool in_data = data_seg_of(o.op.mem, seg);
+    if (has_address(o)) {
+        int marked = 0;
+        if (in_data && (!is_com() || v >= kComLowArea)) marked = Set_Var_Seg(seg, v, Op_type(a.size));
+        if (!marked) Set_EQU(v);
+        return;
+    }
+    std::uint16_t off = 0;
+    if (o.mode == OP_INDEX && RegValues(i, off) && in_data) Set_Var_Seg(seg, off, Op_type(a.size));
+}
+
+bool RegValues(int i, std::uint16_t& off) {
+    const std::uint8_t indi = asmcmd_ptr->operand[i].op.mem.indi;
+    switch (indi) {
+        case 0: return _2_regs(R_BX, R_SI, off);
+        case 1: return _2_regs(R_BX, R_DI, off);
+        case 2: return _2_regs(R_BP, R_SI, off);
+        case 3: return _2_regs(R_BP, R_DI, off);
+        case 4:
+        case 5:
+        case 6: {
+            static constexpr std::uint16_t kSingle[3] = {R_SI, R_DI, R_BP};
+            const std::uint16_t reg = kSingle[indi - 4];
+            if (!first_known(reg)) return false;
+            off = regval[reg].v.w;
+            return true;
+        }
+        case 7:
+            if (!both_known(R_BX)) return false;
+            off = regval[R_BX].v.w;
+            return true;
+        default: fatal(0, "Bad addrs mode in file %s line %d", __FILE_NAME__, __LINE__);
+    }
+}
+
+// The base register usually holds the larger, address-like value.
+bool _2_regs(std::uint16_t reg1, std::uint16_t reg2, std::uint16_t& val) {
+    const bool k1 = both_known(reg1), k2 = first_known(reg2);
+    const std::uint16_t v1 = regval[reg1].v.w, v2 = regval[reg2].v.w;
+    if (k1 && k2)
+        val = v1 > v2 ? v1 : v2;
+    else if (k1)
+        val = v1;
+    else if (k2)
+        val = v2;
+    return k1 || k2;
+}
+
+// ---- The last pass: names ---------------------------------------------------------
+
+const char* Make_name(int name_tp, std::uint16_t seg, std::uint16_t off) {
+    if (name_tp == 1)
+        NameBuf = kv::format("var%u_%x", segfind1(seg) + 1u, off);
+    else if (name_tp == 4)
+        NameBuf = kv::format("data_%x", off);
+    else
+        fatal(0, "Bad name_tp in file %s line %d", __FILE_NAME__, __LINE__);
+    return NameBuf.c_str();
+}
+
+const char* Make_offset_name(int name_tp, std::uint16_t seg, std::uint16_t off) {
+    if (off == 0) {
+        NameBuf = "0";
+        return NameBuf.c_str();
+    }
+    std::string name;
+    switch (name_tp) {
+        case 1: name = Make_name(1, seg, off); break;
+        case 2: name = procname(seg); break;
+        case 3: name = labelname(seg); break;
+        default: fatal(0, "Bad name_tp in file %s line %d", __FILE_NAME__, __LINE__);
+    }
+    NameBuf = "offset " + name;
+    return NameBuf.c_str();
+}
+
+namespace {
+
+// An immediate word names a variable, procedure or label at its value
+// unless it is certainly a number.
+const char* immediate_name(const Asmcmd& a, const mem& m) {
+    const std::uint16_t v = m.disp.off();
+    if (m.flg & MF_SEGVAL) return nullptr;
+    if (OperandSize(a.size) != 2 || Sure_Const(a.adr.off()) || (is_com() && v < kComLowArea)) return nullptr;
+    std::uint16_t seg = 0;
+    const std::uint16_t code_seg = cur_addr.seg();
+    if (data_seg_of(m, seg) && var_in(seg, v)) return Make_offset_name(1, seg, v);
+    if (var_in(code_seg, v)) return Make_offset_name(1, code_seg, v);
+    if (const std::uint16_t p = prcfind1(code_seg, v); p != kNoIndex) return Make_offset_name(2, p, 1);
+    if (const std::uint16_t l = lblfind1(code_seg, v); l != kNoIndex) return Make_offset_name(3, l, 1);
+    return nullptr;
+}
+
+const char* const_name(std::uint16_t v, int& arg_type) {
+    if (!Is_EQU(v)) {
+        arg_type = DL_NONE;
+        return nullptr;
+    }
+    arg_type = DL_CONST;
+    return Make_name(4, 0, v);
+}
+
+const char* indexed_name(const operand& o, int& arg_type) {
+    const mem& m = o.op.mem;
+    const std::uint16_t v = m.disp.off();
+    arg_type = DL_NONE;
+    if (!has_address(o)) return nullptr;
+    std::uint16_t seg = 0;
+    if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea) && var_in(seg, v)) {
+        arg_type = DL_VAR;
+        return Make_name(1, seg, v);
+    }
+    return const_name(v, arg_type);
+}
+
+// A direct address in a known data segment where the data pass marked no
+// variable is suspicious; the notice shows only in the data pass, so in the
+// last pass it is silent.
+const char* direct_name(const mem& m, int& arg_type) {
+    const std::uint16_t v = m.disp.off();
+    std::uint16_t seg = 0;
+    if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea)) {
+        if (var_in(seg, v)) {
+            arg_type = DL_VAR;
+            return Make_name(1, seg, v);
+        }
+        warn(0, "\nSuspicious var found at %Np:%Np\n", cur_addr.seg(), cur_addr.off());
+    }
+    return const_name(v, arg_type);
+}
+
+}  // namespace
+
+const char* Decide_last(int i, int& arg_type) {
+    const Asmcmd& a = *asmcmd_ptr;
+    const operand& o = a.operand[i];
+    switch (o.mode) {
+        case OP_IMM: return immediate_name(a, o.op.mem);
+        case OP_INDEX: return indexed_name(o, arg_type);
+        case OP_DIRECT: return direct_name(o.op.mem, arg_type);
+        default: arg_type = DL_NONE; return nullptr;
+    }
+}
+
+// ---- The variable iterator --------------------------------------------------------
+
+void Set_Next_Var(std::uint16_t addrs) {
+    next_var = var_ptr = addrs;
+    next_ret_val = NV_AREA;
+}
+
+namespace {
+
+// The next offset after `from` at which a variable starts, or CrntDataSize.
+std::uint32_t next_start(std::uint32_t from) {
+    std::uint32_t x = from + 1;
+    while (x < CrntDataSize && Is_Var(x) == VAR_NONE) ++x;
+    return x < CrntDataSize ? x : CrntDataSize;
+}
+
+}  // namespace
+
+int Next_Var(std::uint16_t& loc, std::uint8_t& size, std::uint32_t& len) {
+    const int status = next_ret_val;
+    if (next_var == 0 && Is_Var(0) == VAR_NONE) {
+        next_var = next_start(0);
+        if (next_var >= CrntDataSize) {
+            loc = 0;
+            size = VAR_AREA;
+            len = CrntDataSize;
+            next_ret_val = NV_END;  // the whole segment was the one area
+            return NV_WHOLE;
+        }
+    }
+    if (status == NV_END || next_var >= CrntDataSize) {
+        next_ret_val = NV_END;
+        return NV_END;
+    }
+    var_ptr = next_var;
+    loc = static_cast<std::uint16_t>(var_ptr);
+    size = Is_Var(var_ptr);
+    next_var = next_start(var_ptr);
+    len = next_var - var_ptr;
+    if (next_var == CrntDataSize) next_ret_val = NV_END;
+    if ((size == VAR_WORD || size == VAR_DWORD) && len == 1) size = VAR_BYTE;
+    if (size == VAR_NONE) size = VAR_AREA;
+    return status;
+}
+
+std::uint16_t Next_Var_Loc(std::uint16_t loc) {
+    const std::uint32_t x = next_start(loc);
+    return x < CrntDataSize ? static_cast<std::uint16_t>(x) : 0;
+}
 
 }  // namespace dsx

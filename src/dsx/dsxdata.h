@@ -1,15 +1,109 @@
-// Variable discovery: the variable maps of the data segments.
+// Variable discovery: the variable maps of the segments and the named
+// constants (EQU) of addresses that lie in no data segment.
+//
+// In the data pass every memory operand of the decoded code marks a variable
+// of its size in the map of its segment (DataPass1); in the last pass the
+// same maps name the operands of the instruction text (Decide_last) and give
+// the data printer the areas it walks (the variable iterator).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace dsx {
 
+// Variable map values: a variable of that type starts at the offset.
+constexpr std::uint8_t VAR_NONE = 0, VAR_BYTE = 1, VAR_WORD = 2, VAR_DWORD = 3;
+// The instruction starting at the offset has an immediate that is certainly
+// a number (code segments only). Readers of variables see it as VAR_NONE.
+constexpr std::uint8_t VAR_SURE_CONST = 15;
+// Area type of the iterator for a stretch that does not start with a
+// variable: written as words, without a name.
+constexpr std::uint8_t VAR_AREA = 10;
+
+// Iterator statuses of Next_Var.
+constexpr int NV_AREA = 1;   // an area; more may follow
+constexpr int NV_WHOLE = 2;  // the segment has no variable: one area of all of it
+constexpr int NV_END = 3;    // nothing more
+
+// Kinds Decide_last gives a memory operand.
+constexpr int DL_VAR = 1, DL_CONST = 4, DL_NONE = 5;
+
+// One segment with a variable map. Offsets and iterator positions are
+// 32-bit: a segment may hold 65,536 bytes, one more than a 16-bit offset
+// can count to.
+struct Seg_Tab {
+    std::vector<std::uint16_t> map;  // four bits per offset, four offsets a word
+    std::uint32_t next_var = 0;      // saved iterator: next offset to examine
+    std::uint32_t var_ptr = 0;       // saved iterator: offset of the last area
+    std::uint8_t ret_val = NV_AREA;  // saved iterator status
+    std::uint16_t seg_addrs = 0;     // the segment value
+};
+
+extern std::vector<Seg_Tab> SegTab;
+extern std::uint16_t SegNmbr;
+// The current data segment (index in SegTab), its size and the offset where
+// its bytes from the file end.
+extern std::uint16_t CrntSeg;
+extern std::uint32_t CrntDataSize;
+extern std::uint32_t DataOutside;
+
+// Puts the maps, the EQU table and the iterator back to the state at
+// program start.
+void dsxdata_reset();
+
+// The map type of an operand size code, and its length in bytes.
+std::uint8_t Op_type(std::uint8_t size);
+std::uint8_t OperandSize(std::uint8_t size);
+
+// The segment table.
+void NewDataSeg(std::uint16_t addrs);
+std::uint16_t GetDataSeg(std::uint16_t addrs);
+void SetDataSeg(std::uint16_t seg_addrs);
+// One past the last offset of the segment whose byte comes from the file
+// (65,536 for a whole segment from the file).
+std::uint32_t DataEnd(std::uint16_t seg);
+
+// Marks and reads the map. Set_Var_Seg returns 1 when it marked, 0 when it
+// refused (an offset beyond the segment's top, a sure constant on a mark).
+int Set_Var_Seg(std::uint16_t seg, std::uint16_t offset, std::uint8_t size);
+void Set_Var(std::uint16_t offset, std::uint8_t sz);
+std::uint8_t Is_Var_Seg(std::uint16_t seg, std::uint16_t offset);
+std::uint8_t Is_Var(std::uint32_t offset);
+// As Is_Var_Seg; a segment without a map (a stack, or before the data
+// pass) holds no variables.
+std::uint8_t var_in(std::uint16_t seg, std::uint16_t offset);
+void Set_Sure_Const(std::uint16_t off);
+bool Sure_Const(std::uint16_t offset);
 // True when a byte, word or doubleword variable starts at cur_addr.
 bool check_var();
-// Makes `seg` a data segment of the variable tables.
-void NewDataSeg(std::uint16_t seg);
-// Writes the EQU lines of the variables outside every segment.
+
+// The named constants.
+void Set_EQU(std::uint16_t val);
+bool Is_EQU(std::uint16_t val);
+// Writes the EQU lines of the listing head.
 void Print_EQU();
+
+// The data pass: the memory operands of the current instruction, read
+// before the instruction's effect on the registers.
+void DataPass1();
+void Decide_1(int i);
+bool RegValues(int i, std::uint16_t& off);
+bool _2_regs(std::uint16_t reg1, std::uint16_t reg2, std::uint16_t& val);
+
+// The last pass: the name of operand i of the current instruction, or null.
+// For a memory operand arg_type receives DL_VAR, DL_CONST or DL_NONE.
+const char* Decide_last(int i, int& arg_type);
+// name_tp 1: the variable of segment seg at off ("var%u_%x"); 4: the
+// constant off ("data_%x"). Valid until the next call.
+const char* Make_name(int name_tp, std::uint16_t seg, std::uint16_t off);
+// "offset " and a name: 1 the variable of segment seg at off, 2 procedure
+// number seg, 3 label number seg; "0" when off is 0.
+const char* Make_offset_name(int name_tp, std::uint16_t seg, std::uint16_t off);
+
+// The variable iterator of the current segment.
+void Set_Next_Var(std::uint16_t addrs);
+int Next_Var(std::uint16_t& loc, std::uint8_t& size, std::uint32_t& len);
+std::uint16_t Next_Var_Loc(std::uint16_t loc);
 
 }  // namespace dsx

@@ -1,79 +1,500 @@
-// Data printing. Until data areas are classified into typed variables and
-// strings, every stretch is written as plain "db" lines of its bytes, eight
-// to a line, so that the listing keeps the program's layout byte for byte.
+// Data printing. In the last pass a data segment is walked from variable to
+// variable (the iterator of the variable maps); each area is written line
+// by line as its classification says: plain bytes and words, far pointers
+// and segment words by name, strings, and dup runs; the part of an area
+// that lies beyond the bytes of the file is reserved with "?". Stretches
+// inside code segments are written the same way between two runs of code.
+// Every line re-creates the bytes it covers, so the listing assembles back
+// into the program. In the data pass the same stretches are only scanned
+// for strings (dsxascii).
 #include "dsx/dsxprn.h"
 
 #include <algorithm>
-#include <string>
 
+#include "dsx/codloc.h"
+#include "dsx/dsxascii.h"
+#include "dsx/dsxdata.h"
+#include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
 #include "dsx/main.h"
 #include "dsx/output.h"
+#include "dsx/pass.h"
+#include "dsx/reloc.h"
 
 namespace dsx {
 
 namespace {
 
-constexpr std::uint16_t kBytesPerLine = 8;
+bool is_lst() { return options.outformat == OUT_LST; }
 
-void db_line(std::uint16_t seg, std::uint16_t off, std::uint16_t count) {
-    const num at = num::make(seg, off);
-    outputaddr(at);
-    if (options.outformat == OUT_LST) {
-        std::string layout;
-        for (std::uint16_t i = 0; i < count; ++i) layout += "x ";
-        outputx(at, layout);
-    }
-    seekcodefield();
-    output("db");
-    seekargsfield();
-    std::string args;
-    for (std::uint16_t i = 0; i < count; ++i) {
-        if (i) args += ',';
-        args += hex_text(readbyte(seg, static_cast<std::uint16_t>(off + i)));
-    }
-    output_text(args);
-    outputnl();
+std::uint16_t here() { return cur_addr.off(); }
+
+std::uint16_t word_at(std::uint32_t off) {
+    return static_cast<std::uint16_t>(data_byte(off) | (data_byte(off + 1) << 8));
 }
 
-// Bytes that do not come from the file: one reservation line.
-void reserve_line(std::uint16_t seg, std::uint16_t off, std::uint32_t count) {
-    outputaddr(num::make(seg, off));
-    seekcodefield();
-    output("db");
-    seekargsfield();
-    output("%lu dup (?)", static_cast<unsigned long>(count));
-    outputnl();
+void skip(std::uint32_t n) {
+    cur_addr.set_off(static_cast<std::uint16_t>(cur_addr.off() + n));
+    VarLen -= std::min(VarLen, n);
+}
+
+// The name of a label, else of a procedure, at seg:off; empty when none.
+std::string code_name(std::uint16_t seg, std::uint16_t off) {
+    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex) return labelname(l);
+    if (const std::uint16_t p = prcfind1(seg, off); p != kNoIndex) return procname(p);
+    return {};
+}
+
+// The name of a variable at seg:off of a data segment; empty when none.
+std::string var_name(std::uint16_t seg, std::uint16_t off) {
+    if (!IsDataSeg(seg) || !Is_Var_Seg(seg, off)) return {};
+    return Make_name(1, seg, off);
+}
+
+// One item of a dw line, and whether the line ends after it.
+struct WordItem {
+    std::string text;
+    bool ends;
+};
+
+WordItem word_item(std::uint16_t at) {
+    const std::uint16_t seg = cur_addr.seg();
+    const std::uint16_t w = word_at(at);
+    if (IsReloc(at)) return {segmentname(w), true};
+    if (w == 0) return {"0", false};
+    if (std::string name = code_name(seg, w); !name.empty()) return {"offset " + name, true};
+    if (Is_Var(w)) return {Make_name(1, seg, w), false};
+    const std::uint16_t at2 = static_cast<std::uint16_t>(at + 2);
+    if (IsReloc(at2)) {
+        // The pair is a far pointer: the offset names its target there.
+        const std::uint16_t g = word_at(at2);
+        std::string name = code_name(g, w);
+        if (name.empty()) name = var_name(g, w);
+        if (!name.empty()) return {"offset " + segmentname(g) + ":" + name, true};
+    }
+    return {hex_text(w), false};
+}
+
+// Words the current dw line takes: up to the line's count, and not past an
+// item that ends the line.
+std::uint32_t words_on_line() {
+    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
+    std::uint32_t n = 0;
+    while (n < most)
+        if (word_item(static_cast<std::uint16_t>(here() + 2 * n++)).ends) break;
+    return n;
+}
+
+// The quoted form of text bytes, a quote written twice.
+std::string quoted(const std::uint8_t* p, std::size_t n) {
+    std::string s = "'";
+    for (std::size_t k = 0; k < n; ++k) s += p[k] == '\'' ? std::string("''") : std::string(1, static_cast<char>(p[k]));
+    return s + "'";
+}
+
+void hex_bytes(std::uint32_t from, std::uint32_t n) {
+    for (std::uint32_t k = 0; k < n; ++k) {
+        output_byte(data_byte(from + k));
+        output(" ");
+    }
 }
 
 }  // namespace
 
-void outputdb(std::uint16_t start, std::uint16_t len) {
-    if (!is_last_pass() || len == 0) return;
+std::string hex_dword(std::uint32_t value) {
+    const std::string digits = kv::format("%lX", static_cast<unsigned long>(value));
+    return (digits[0] >= 'A' ? "0" : "") + digits + (value >= 10 ? "h" : "");
+}
+
+// ---- The line printers ----------------------------------------------------------
+
+void PrintByteVar() {
+    const std::uint32_t n = std::max<std::uint32_t>(1, std::min(BytesNumber, CrntFieldLen));
+    std::string text = "db\t";
+    for (std::uint32_t k = 0; k < n; ++k) text += (k ? ", " : "") + hex_text(data_byte(here() + k));
+    output_text(text);
+    skip(n);
+}
+
+void PrintWordVar() {
+    const std::uint32_t n = words_on_line();
+    output("dw\t");
+    for (std::uint32_t k = 0; k < n; ++k) {
+        if (k) output(", ");
+        output_text(word_item(here()).text);
+        skip(2);
+    }
+}
+
+void PrintDwordVar() {
+    const std::uint16_t at = here();
+    const std::uint16_t a = word_at(at), b = word_at(at + 2u);
+    skip(4);
+    if (!IsReloc(static_cast<std::uint16_t>(at + 2))) {
+        output("dd\t%s", hex_dword(static_cast<std::uint32_t>(b) << 16 | a));
+        return;
+    }
+    if (IsDataSeg(b)) {
+        std::string name = var_name(b, a);
+        if (name.empty()) name = code_name(b, a);
+        if (!name.empty()) {
+            output("dd\t%s:%s", segmentname(b), name);
+            return;
+        }
+    }
+    output("dw\t%s, %s", IsReloc(at) ? segmentname(a) : hex_text(a), segmentname(b));
+}
+
+// A line holds 50 characters; a continuation line 51. A "$" ends its line
+// once the line has seven characters (DOS texts end in "$").
+void PrintStringVar() {
+    std::string text = "db\t'";
+    unsigned n = 0;
+    std::uint8_t prev = 0;
+    for (std::uint32_t k = 0; k < StrLen; ++k) {
+        const std::uint8_t c = data_byte(here() + k);
+        if (n == 50 || (prev == '$' && n >= 7)) {
+            output_text(text + "'");
+            outputnl();
+            seekcodefield();
+            text = "db\t'";
+            n = 0;
+        } else {
+            ++n;
+        }
+        text += c == '\'' ? std::string("''") : std::string(1, static_cast<char>(c));
+        prev = c;
+    }
+    output_text(text + "'");
+    skip(StrLen);
+}
+
+void PrintByteArrayVar() {
+    output("db\t%u dup (%s)", DupNmbr, hex_text(InitNmbr));
+    skip(DupNmbr);
+}
+
+void PrintWordArrayVar() {
+    output("dw\t%u dup (%s)", DupNmbr, hex_text(InitNmbr));
+    skip(2 * DupNmbr);
+}
+
+void PrintStringArrayVar() {
+    output("db\t%u dup (", DupNmbr);
+    for (std::size_t from = 0; from < SubStrLen;) {
+        const StrPiece piece = is_str(SubStr.data(), SubStrLen, from);
+        if (from) output(", ");
+        if (piece.quoted) {
+            output_text(quoted(SubStr.data() + from, piece.len));
+        } else {
+            std::string nums;
+            for (std::size_t k = 0; k < piece.len; ++k) nums += kv::format(k ? ", %u" : "%u", SubStr[from + k]);
+            output_text(nums);
+        }
+        from += piece.len;
+    }
+    output(")");
+    skip(DupNmbr * SubStrLen);
+}
+
+void PrintByteSeqArrayVar() { PrintStringArrayVar(); }
+
+void PrintVarArea() {
+    switch (DataClass) {
+        case DC_BYTE: PrintByteVar(); break;
+        case DC_WORD: PrintWordVar(); break;
+        case DC_DWORD: PrintDwordVar(); break;
+        case DC_STRING: PrintStringVar(); break;
+        case DC_BYTE_RUN: PrintByteArrayVar(); break;
+        case DC_WORD_RUN: PrintWordArrayVar(); break;
+        case DC_TEXT_PATTERN: PrintStringArrayVar(); break;
+        case DC_BYTE_PATTERN: PrintByteSeqArrayVar(); break;
+        default: fatal(0, " Bad DataClass in PrintVarArea ");
+    }
+}
+
+// ---- The hex column (".LST") -----------------------------------------------------
+
+void PrintByteArea() { hex_bytes(here(), std::min(BytesNumber, CrntFieldLen)); }
+
+void PrintWordArea() {
+    const std::uint32_t n = words_on_line();
+    for (std::uint32_t k = 0; k < n; ++k) {
+        output_word(word_at(here() + 2 * k));
+        output(" ");
+    }
+}
+
+void PrintStringArea() { hex_bytes(here(), std::min(BytesNumber, StrLen)); }
+
+void PrintByteArrayArea() {
+    output_word(static_cast<std::uint16_t>(DupNmbr));
+    output("[");
+    if (DataClass == DC_WORD_RUN)
+        output_word(InitNmbr);
+    else
+        output_byte(static_cast<std::uint8_t>(InitNmbr));
+    output("] ");
+}
+
+void PrintStringArrayArea() {
+    output_word(static_cast<std::uint16_t>(DupNmbr));
+    output("[");
+    for (std::uint32_t k = 0; k < SubStrLen; ++k) {
+        if (k) output(" ");
+        output_byte(SubStr[k]);
+    }
+    output("] ");
+}
+
+void PrintByteSeqArrayArea() { PrintStringArrayArea(); }
+
+void PrintDataArea() {
+    if (!is_lst()) return;
+    switch (DataClass) {
+        case DC_BYTE: PrintByteArea(); break;
+        case DC_WORD: PrintWordArea(); break;
+        case DC_DWORD: break;
+        case DC_STRING: PrintStringArea(); break;
+        case DC_BYTE_RUN:
+        case DC_WORD_RUN: PrintByteArrayArea(); break;
+        case DC_TEXT_PATTERN: PrintStringArrayArea(); break;
+        case DC_BYTE_PATTERN: PrintByteSeqArrayArea(); break;
+        default: fatal(0, " Bad DataClass in PrintDataArea, %u ", DataClass);
+    }
+}
+
+// The bytes of a string beyond the first six, six to a line, each line with
+// its address; the string's db lines stand before them.
+void PrintDataRemainder() {
+    if (!is_lst()) return;
+    for (std::uint32_t k = BytesNumber; k < StrLen; k += BytesNumber) {
+        outputnl();
+        const std::uint32_t at = TmpIP + k;
+        outputaddr(num::make(cur_addr.seg(), static_cast<std::uint16_t>(at)));
+        hex_bytes(at, std::min(BytesNumber, StrLen - k));
+    }
+}
+
+// Elements of an uninitialised area: words when it is a word area of even
+// length, else bytes.
+namespace {
+
+bool qwest_words(std::uint32_t len, std::uint8_t size) { return size != VAR_BYTE && len % 2 == 0; }
+
+}  // namespace
+
+void PrintQwestArea(std::uint32_t len, std::uint8_t size) {
+    if (!is_lst()) return;
+    if (len == 1 || (len == 2 && size == VAR_WORD)) {
+        output("?? ");
+        return;
+    }
+    output_word(static_cast<std::uint16_t>(qwest_words(len, size) ? len / 2 : len));
+    output("[ ?? ] ");
+}
+
+void PrintQwestVar(std::uint32_t len, std::uint8_t size) {
+    if (len == 2 && size == VAR_WORD)
+        output("dw\t?");
+    else if (len == 1 && size == VAR_BYTE)
+        output("db\t?");
+    else if (!qwest_words(len, size))
+        output("db\t%u dup (?)", len);
+    else
+        output("dw\t%u dup (?)", len / 2);
+}
+
+// ---- Areas ------------------------------------------------------------------------
+
+namespace {
+
+void write_name(int name_flag, std::uint16_t loc) {
+    if (!name_flag) return;
+    seeklablfield();
+    output("%s", Make_name(1, cur_addr.seg(), loc));
+}
+
+// An area, or the part of one, that holds no bytes from the file.
+void print_unset(int name_flag, std::uint16_t loc, std::uint32_t len, std::uint8_t size) {
+    ipseek(loc, 0);
+    PrintAddress();
+    PrintQwestArea(len, size);
+    write_name(name_flag, loc);
+    seekcodefield();
+    PrintQwestVar(len, size);
+    cur_addr.set_off(static_cast<std::uint16_t>(loc + len));
+    outputnl();
+}
+
+// One classified line at the current address.
+void print_line(int name_flag, std::uint16_t loc, std::uint8_t size) {
+    DataClass = size;
+    PrintAddress();
+    SetDataClass();
+    TmpIP = here();
+    PrintDataArea();
+    write_name(name_flag, loc);
+    seekcodefield();
+    PrintVarArea();
+    if (DataClass == DC_STRING) PrintDataRemainder();
+}
+
+}  // namespace
+
+void PrintVariable(int name_flag, std::uint16_t loc, std::uint32_t len, std::uint8_t size) {
+    Put_relat_len();
+    if (size == VAR_AREA) {
+        size = VAR_WORD;
+        name_flag = 0;
+    }
+    if (len == 0) return;
+    if (loc >= DataOutside || DataOutside == 0) {
+        print_unset(name_flag, loc, len, size);
+        return;
+    }
+    const std::uint32_t in_file = std::min(len, DataOutside - loc);
+    ipseek(loc, 0);
+    VarLen = in_file;
+    print_line(name_flag, loc, size);
+    while (VarLen > 0) {
+        outputnl();
+        Put_relat_len();
+        print_line(0, loc, size);
+    }
+    if (in_file == len) return;
+    outputnl();
+    print_unset(0, static_cast<std::uint16_t>(loc + in_file), len - in_file, size);
+}
+
+// ---- Segments and stretches ---------------------------------------------------------
+
+void SetRelocations(std::uint16_t seg_addrs, std::uint16_t start, std::uint32_t sz) {
+    const std::uint32_t base = num::make(seg_addrs, 0).linear();
+    const std::uint32_t from = base + start, to = from + sz;
+    auto it = std::lower_bound(reloctab.begin(), reloctab.end(), from,
+                               [](const Reloctab& r, std::uint32_t key) { return r.addr.linear() < key; });
+    for (; it != reloctab.end() && it->addr.linear() < to; ++it) {
+        const std::uint32_t i = it->addr.linear() - base;
+        // A far pointer: the offset word before the segment word, when the
+        // pair points at a variable, label or procedure of a data segment.
+        const bool has_prev = i >= start + 2u;
+        const std::uint16_t prev = static_cast<std::uint16_t>(i - 2);
+        if (!(has_prev && Is_Var(prev)) && !Is_Var(i)) {
+            const std::uint16_t g = readword(seg_addrs, static_cast<std::uint16_t>(i));
+            const std::uint16_t h = has_prev ? readword(seg_addrs, prev) : 0;
+            if (has_prev && IsDataSeg(g) && (Is_Var_Seg(g, h) || !code_name(g, h).empty())) {
+                Set_Var(prev, VAR_DWORD);
+                continue;
+            }
+        }
+        if (!(has_prev && Is_Var(prev) == VAR_DWORD) && !Is_Var(i)) Set_Var(static_cast<std::uint16_t>(i), VAR_WORD);
+    }
+}
+
+void SetRelocVar(std::uint16_t seg_addrs) {
+    SetDataSeg(seg_addrs);
+    SetRelocations(seg_addrs, 0, SegSize(seg_addrs));
+}
+
+namespace {
+
+void print_data_segment(std::uint16_t seg) {
+    SetDataSeg(seg);
+    Set_Next_Var(0);
+    for (;;) {
+        std::uint16_t loc = 0;
+        std::uint8_t type = 0;
+        std::uint32_t len = 0;
+        const int status = Next_Var(loc, type, len);
+        if (status == NV_END) return;
+        if (status != NV_AREA && status != NV_WHOLE)
+            fatal(0, "Unexpected return in %s line %d", __FILE_NAME__, __LINE__);
+        outputnl();
+        if (here() < loc) {
+            PrintVariable(0, here(), loc - here(), VAR_WORD);
+            outputnl();
+        }
+        PrintVariable(1, loc, len, type);
+        if (status == NV_WHOLE) return;
+    }
+}
+
+void print_stack_segment(std::uint16_t seg) {
+    outputnl();
+    CrntDataSize = SegSize(seg);
+    DataOutside = DataEnd(seg);
+    PrintVariable(0, here(), SegSize(seg), VAR_BYTE);
+}
+
+}  // namespace
+
+void PrintDataSeg(std::uint16_t seg_num) {
+    Put_relat_len();
+    const bool data = IsDataSeg(seg_num);
+    if (is_data_pass()) {
+        if (data) AsciiVarsSet(0, DataEnd(seg_num));
+        return;
+    }
+    if (!is_last_pass()) return;
+    if (data)
+        print_data_segment(seg_num);
+    else
+        print_stack_segment(seg_num);
+    outputnl();
+}
+
+namespace {
+
+// The areas of the stretch [start, start + count), the iterator's limit set
+// to the stretch's end.
+void print_stretch(std::uint16_t start, std::uint16_t count) {
+    bool first = true;
+    for (;;) {
+        std::uint16_t loc = 0;
+        std::uint8_t type = 0;
+        std::uint32_t len = 0;
+        const int status = Next_Var(loc, type, len);
+        if (status == NV_END) return;
+        if (status == NV_WHOLE) {
+            outputnl();
+            PrintVariable(1, start, count, VAR_AREA);
+            return;
+        }
+        if (status != NV_AREA) fatal(0, "Unexpected return by Next_Var");
+        if (first && loc != start) {
+            outputnl();
+            PrintVariable(1, start, static_cast<std::uint32_t>(loc - start), VAR_AREA);
+        }
+        first = false;
+        outputnl();
+        PrintVariable(1, loc, len, type);
+    }
+}
+
+}  // namespace
+
+void outputdb(std::uint16_t start, std::uint16_t count) {
+    if (count == 0) return;
+    const std::uint32_t stop = start + static_cast<std::uint32_t>(count);
+    if (is_data_pass()) {
+        AsciiVarsSet(start, stop);
+        return;
+    }
+    if (!is_last_pass()) return;
     const std::uint16_t seg = segcurr();
-    const std::uint32_t infile = cur_seg.s.infile;
-    const std::uint32_t stop = start + static_cast<std::uint32_t>(len);
-    const std::uint32_t file_stop = std::min(stop, std::max<std::uint32_t>(infile, start));
-    for (std::uint32_t at = start; at < file_stop;) {
-        const auto count = static_cast<std::uint16_t>(std::min<std::uint32_t>(kBytesPerLine, file_stop - at));
-        db_line(seg, static_cast<std::uint16_t>(at), count);
-        at += count;
-    }
-    if (file_stop < stop) reserve_line(seg, static_cast<std::uint16_t>(file_stop), stop - file_stop);
+    const num entry = cur_addr;
+    SetDataSeg(seg);
+    Set_Next_Var(start);
+    ipseek(start, 0);
+    SetRelocations(seg, start, count);
+    const std::uint32_t saved = CrntDataSize;
+    CrntDataSize = stop;
+    print_stretch(start, count);
+    outputnl();
+    CrntDataSize = saved;
+    cur_addr = entry;
 }
-
-void PrintDataSeg(std::uint16_t /*seg*/) {
-    const std::uint32_t end = cur_seg_get_end();
-    for (std::uint32_t from = cur_addr.off(); from <= end;) {
-        const auto count = static_cast<std::uint16_t>(std::min<std::uint32_t>(0x8000, end + 1 - from));
-        outputdb(static_cast<std::uint16_t>(from), count);
-        from += count;
-    }
-}
-
-// Relocated pointers in data print as plain bytes until data areas are
-// classified; nothing to mark yet.
-void SetRelocVar(std::uint16_t /*seg*/) {}
 
 }  // namespace dsx

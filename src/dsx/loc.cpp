@@ -270,9 +270,6 @@ const char* _brkname_(std::uint16_t kind) {
     return kind < 8 ? names[kind] : "??BRK??";
 }
 
-// Jump tables are not read yet: code reached only through one is not found.
-void setjmptab() {}
-
 void recent_loc_reset(std::uint16_t seg, std::uint16_t off, std::uint8_t flg) {
     recent_loc_list[0] = loc_list{num::make(seg, off), flg};
     Top = 0;

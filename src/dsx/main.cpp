@@ -12,6 +12,10 @@
 #include "common/hostexit.h"
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
+#include "dsx/dsxascii.h"
+#include "dsx/dsxdata.h"
+#include "dsx/dsxintr.h"
+#include "dsx/eval.h"
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
@@ -190,6 +194,10 @@ void dsx_reset() {
     output_reset();
     pass_reset();
     decoder_reset();
+    eval_reset();
+    dsxdata_reset();
+    dsxascii_reset();
+    intr_reset();
 }
 
 namespace {

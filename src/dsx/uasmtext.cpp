@@ -11,6 +11,9 @@
 
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
+#include "dsx/dsxascii.h"
+#include "dsx/dsxdata.h"
+#include "dsx/dsxintr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
 #include "dsx/main.h"
@@ -142,23 +145,6 @@ void set_comment(int code) {
     else
         Comment = (c->word_text && asmcmd_ptr->size != SZ_BYTE) ? c->word_text : c->byte_text;
 }
-
-// --- Placeholders of the data and interrupt analyses ---------------------
-
-// Variable naming of an operand. No variables are known yet, so every
-// operand goes without a name; the later version names variables, named
-// constants and offsets from the variable maps of the data pass.
-const char* Decide_last(int /*i*/, int& arg_type) {
-    arg_type = NAME_NONE;
-    return nullptr;
-}
-
-// Comment lines of an int. The later version writes the DOS and BIOS
-// service lines of the interrupt annotation; none are known yet.
-void outputcmnt_int() {}
-
-// Printable characters.
-bool isascii(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 // --- Operands ----------------------------------------------------------------
 

@@ -124,7 +124,7 @@ std::vector<ComCase> com_cases() {
         {"ret for both with version 4", {0xE8, 0x01, 0x00, 0xC3, 0xCB}, {"-4"}, {"\t\tret\r\n"}, {"retn", "retf"}},
         {"ret spelled retn again with 4.1", {0xE8, 0x01, 0x00, 0xC3, 0xCB}, {"-4.1"}, {"\t\tretn\r\n", "\t\tretf"}, {}},
         // An instruction cut by the end of the file: its bytes are data.
-        {"instruction straddling the end", {0xEB, 0x00, 0xB8, 0x34}, {}, {"\t\tdb\t0B8h,34h\r\n"}, {"mov"}},
+        {"instruction straddling the end", {0xEB, 0x00, 0xB8, 0x34}, {}, {"\t\tdw\t34B8h\r\n"}, {"mov"}},
         // A label and a procedure at one address: the procedure, then the label.
         {"label and procedure at one address",
          {0xE8, 0x01, 0x00, 0xC3, 0x74, 0xFE, 0xC3},
@@ -149,7 +149,7 @@ std::vector<ComCase> com_cases() {
         {"labels taken back after an invalid opcode",
          {0xEB, 0x00, 0x74, 0x02, 0x0F, 0x90, 0x90, 0xC3},
          {"-p4"},
-         {"\t\tdb\t0Fh,90h,90h,0C3h\r\n"},
+         {"\t\tdw\t900Fh, 0C390h\r\n"},
          {"loc_2"},
          false},
     };
@@ -223,7 +223,7 @@ std::vector<ExeCase> exe_cases() {
     return {
         {"code running into the part beyond the file",
          mz_of(beyond, {{1, 0}}, 0x20),
-         {"\t\tmov\tBX,SEG_2\r\n", "\t\tdb\t0B8h\r\n", "\t\tdb\t224 dup (?)\r\nCODE_SEG_1\tends"},
+         {"\t\tmov\tBX,SEG_2\r\n", "\t\tdb\t0B8h\r\n", "\t\tdw\t112 dup (?)\r\n\r\nCODE_SEG_1\tends"},
          {"\tmov\tAX"}},
         {"an instruction across the segment's end is decoded whole",
          mz_of(across, {{1, 0}}, 0),

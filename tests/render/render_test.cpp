@@ -136,7 +136,7 @@ const LineCase kAsmLines[] = {
     // An int has only the interrupt annotation's comment, none yet.
     {"CD 21", kBoth, "\t\tint\t21h"},
     {"CD 41", kBoth, "\t\tint\t41h"},
-    {"CC", kBoth, "\t\tint\t3"},
+    {"CC", kBoth, "\t\tint\t3\t\t\t; Set breakpoint ( e.g., DEBUG )"},
 };
 
 TEST(InstructionLine, AsmFormat) {

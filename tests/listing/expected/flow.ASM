@@ -3,6 +3,7 @@
 ;ÄÄÄÄÄÄÄÄÄÄ CODE_SEG_1  ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ
 
 CODE_SEG_1	segment para public
+		assume  CS:CODE_SEG_1, DS:CODE_SEG_1, SS:CODE_SEG_1, ES:CODE_SEG_1
 
 
 		org	100h
@@ -33,16 +34,21 @@ loop_loc_1:		; N-Ref=1
 		cmp	AX,+5
 		je	loc_3			; Jump if equal ( = )
 		jmp	short loc_2
-		db	0FFh,0FFh
+
+		dw	0FFFFh
 loc_2:		; N-Ref=1
 		mov	BX,1
 loc_3:		; N-Ref=1
 		mov	AX,4C00h
-		int	21h
+		int	21h			; DOS func ( ah ) = 4Ch
+						; Terminate process
+						;AL-ret code
 proc_start	endp
 
 
-		db	66h,6Ch,6Fh,77h,0Dh,0Ah,24h
+
+var1_11f	db	'flow'
+		db	0Dh, 0Ah, 24h
 
 ;±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±
 ;±
@@ -75,9 +81,11 @@ loc_4:		; N-Ref=1
 
 proc_3		proc	near
 		push	AX
-		mov	DX,11Fh
+		mov	DX,offset var1_11f
 		mov	AH,9
-		int	21h
+		int	21h			; DOS func ( ah ) = 9
+						; Display string
+						;DS:DX-output string
 		pop	AX
 		call	near ptr proc_2
 		retn

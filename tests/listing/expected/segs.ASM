@@ -21,10 +21,10 @@ SEG_3		ends
 
 
 
-;ÄÄÄÄÄÄÄÄÄÄ SEG_4  ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ
+;ÄÄÄÄÄÄÄÄÄÄ DATA_SEG_4  ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ
 
-SEG_4		segment para public
-SEG_4		ends
+DATA_SEG_4	segment para public
+DATA_SEG_4	ends
 
 
 
@@ -38,6 +38,7 @@ STACK_SEG_5	ends
 ;ÄÄÄÄÄÄÄÄÄÄ CODE_SEG_1  ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ
 
 CODE_SEG_1	segment para public
+		assume  CS:CODE_SEG_1, DS:nothing, SS:STACK_SEG_5, ES:nothing
 
 ;±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±
 ;±
@@ -54,29 +55,45 @@ CODE_SEG_1	segment para public
 
 proc_start	proc	far
 start:		; N-Ref=0
-		mov	AX,SEG_4
+		mov	AX,DATA_SEG_4
 		mov	DS,AX
+
+;ßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßßß
+		assume  DS:DATA_SEG_4
+;ÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜÜ
+
 		call	far ptr proc_2
 		call	near ptr proc_1
 		mov	AX,SEG_3
 		mov	AX,4C00h
-		int	21h
-
-;ÍÍÍÍÍÍÍÍÍÍ External Entry into current procedure  ÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍÍ
-
-proc_1:
-		add	AX,+1
-		retn
+		int	21h			; DOS func ( ah ) = 4Ch
+						; Terminate process
+						;AL-ret code
 proc_start	endp
 
 
-		db	0,0,0,0,0,0,0
+
+;±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±
+;±
+;±		PROCEDURE proc_1
+;±
+;±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±
+
+proc_1		proc	near
+		add	AX,+1
+		retn
+proc_1		endp
+
+
+
+		db	7 dup (0)
 CODE_SEG_1	ends
 
 
 ;ÄÄÄÄÄÄÄÄÄÄ CODE_SEG_2  ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ
 
 CODE_SEG_2	segment para public
+		assume  CS:CODE_SEG_2, DS:nothing, SS:STACK_SEG_5, ES:nothing
 
 ;±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±±
 ;±
@@ -103,31 +120,40 @@ proc_3		proc	near
 proc_3		endp
 
 
-		db	0,0,0,0,0,0,0,0
-		db	0,0
+
+		dw	5 dup (0)
 CODE_SEG_2	ends
 
 
 ;ÄÄÄÄÄÄÄÄÄÄ SEG_3  ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ
 
 SEG_3		segment para public
-		db	1,2,3,4,0,0,0,0
-		db	0,0,0,0,0,0,0,0
+		assume  CS:SEG_3, DS:SEG_3, SS:STACK_SEG_5, ES:nothing
+
+		dw	201h, 403h
+		dw	6 dup (0)
 SEG_3		ends
 
 
-;ÄÄÄÄÄÄÄÄÄÄ SEG_4  ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ
+;ÄÄÄÄÄÄÄÄÄÄ DATA_SEG_4  ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ
 
-SEG_4		segment para public
-		db	64h,61h,74h,61h,0,34h,12h
+DATA_SEG_4	segment para public
+		assume  CS:DATA_SEG_4, DS:DATA_SEG_4, SS:STACK_SEG_5, ES:nothing
+
+var4_0		db	'data'
+		db	0, 34h, 12h
 		db	9 dup (?)
-SEG_4		ends
+
+DATA_SEG_4	ends
 
 
 ;ÄÄÄÄÄÄÄÄÄÄ STACK_SEG_5  ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ
 
 STACK_SEG_5	segment stack
+		assume  CS:STACK_SEG_5, DS:STACK_SEG_5, SS:STACK_SEG_5, ES:nothing
+
 		db	256 dup (?)
+
 STACK_SEG_5	ends
 
 

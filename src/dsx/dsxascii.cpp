@@ -1,0 +1,272 @@
+// Data classification. The data pass scans the stretches that are not code
+// for text and marks a byte variable at each string, so that in the last
+// pass every string starts an area of its own. The last pass classifies an
+// area line by line: at the current address it looks for a run of one
+// value, a run of a repeated pattern or a string; failing those the line
+// takes plain bytes or words up to the line limit or up to the position
+// where one of those begins. A line never takes part of a relocated word:
+// that word is written on a line of its own, by its segment's name.
+#include "dsx/dsxascii.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dsx/dsxdata.h"
+#include "dsx/dsxtab.h"
+#include "dsx/file.h"
+#include "dsx/main.h"
+#include "dsx/reloc.h"
+
+namespace dsx {
+
+std::uint32_t VarLen = 0;
+std::uint16_t DataClass = 0;
+std::uint32_t CrntFieldLen = 0;
+std::uint32_t StrLen = 0;
+std::uint32_t DupNmbr = 0;
+std::uint16_t InitNmbr = 0;
+std::array<std::uint8_t, 17> SubStr = {};
+std::uint32_t SubStrLen = 0;
+std::uint16_t TmpIP = 0;
+
+static_assert(kMaxPattern < SubStr.size());
+static_assert(MinStrLen * MinElemNum == 15);
+
+void dsxascii_reset() {
+    VarLen = 0;
+    DataClass = 0;
+    CrntFieldLen = StrLen = DupNmbr = SubStrLen = 0;
+    InitNmbr = TmpIP = 0;
+    SubStr.fill(0);
+}
+
+bool isascii(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+
+bool is_char(std::uint8_t c) { return isascii(c) || c == 0x09 || c == 0x0A || c == 0x0D; }
+
+std::uint8_t data_byte(std::uint32_t off) {
+    if (off > 0xFFFF) return 0;
+    return *mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(off)));
+}
+
+// ---- The data pass ------------------------------------------------------------
+
+namespace {
+
+// A scan position holds a character only inside the segment's 64 KB and
+// inside the loaded image.
+bool char_at(std::uint32_t pos) {
+    if (pos > 0xFFFF) return false;
+    const num at = num::make(cur_addr.seg(), static_cast<std::uint16_t>(pos));
+    if (at.linear() > getLastAddr().linear()) return false;
+    return is_char(*mem_at(at));
+}
+
+// Counts the characters from `ip` on, stopping after the first byte that is
+// not one or after a "$" (counted); `ip` moves past the byte that stopped.
+std::uint32_t is_valid_string(std::uint32_t& ip, std::uint32_t last) {
+    std::uint32_t count = 0;
+    while (ip <= last) {
+        const std::uint32_t pos = ip++;
+        if (!char_at(pos)) break;
+        ++count;
+        if (data_byte(pos) == '$') break;
+    }
+    return count;
+}
+
+}  // namespace
+
+void AsciiVarsSet(std::uint32_t start, std::uint32_t last_addrs) {
+    SetDataSeg(segcurr());
+    std::uint32_t ip = start;
+    while (ip <= last_addrs) {
+        const std::uint32_t from = ip;
+        if (is_valid_string(ip, last_addrs) >= MinStrLen) Set_Var(static_cast<std::uint16_t>(from), VAR_BYTE);
+    }
+}
+
+// ---- The tests ----------------------------------------------------------------
+
+std::uint32_t IsString(std::uint32_t off, std::uint32_t avail) {
+    std::uint32_t n = 0;
+    while (n < avail && isascii(data_byte(off + n))) ++n;
+    const std::uint32_t least = n == avail ? MinArrLen : MinStrLen;
+    StrLen = n >= least ? n : 0;
+    return StrLen;
+}
+
+bool IsArray(std::uint32_t arr_size, std::uint32_t off, std::uint32_t avail) {
+    const auto element = [arr_size](std::uint32_t at) -> std::uint16_t {
+        if (arr_size == 1) return data_byte(at);
+        return static_cast<std::uint16_t>(data_byte(at) | (data_byte(at + 1) << 8));
+    };
+    const std::uint32_t most = avail / arr_size;
+    DupNmbr = 0;
+    if (most == 0) return false;
+    InitNmbr = element(off);
+    while (DupNmbr < most && element(off + DupNmbr * arr_size) == InitNmbr) ++DupNmbr;
+    return DupNmbr >= MinArrLen;
+}
+
+// The pattern is kept with all its bytes, a zero byte included, so that the
+// printer writes the pattern that is in the image.
+bool str_dup(std::uint32_t start, std::uint32_t str_len, std::uint32_t buf_len) {
+    SubStr.fill(0);
+    DupNmbr = 0;
+    if (str_len == 0 || str_len > kMaxPattern || buf_len < str_len) return false;
+    for (std::uint32_t k = 0; k < str_len; ++k) SubStr[k] = data_byte(start + k);
+    const auto repeats = [&](std::uint32_t at) {
+        for (std::uint32_t k = 0; k < str_len; ++k)
+            if (data_byte(at + k) != SubStr[k]) return false;
+        return true;
+    };
+    DupNmbr = 1;
+    while ((DupNmbr + 1) * str_len <= buf_len && repeats(start + DupNmbr * str_len)) ++DupNmbr;
+    return DupNmbr >= MinElemNum;
+}
+
+namespace {
+
+// The first pattern length from 2 on that repeats within `len` bytes.
+bool pattern_in(std::uint32_t off, std::uint32_t len) {
+    for (std::uint32_t n = 2; n <= kMaxPattern; ++n) {
+        if (str_dup(off, n, len)) {
+            SubStrLen = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsStringArray(std::uint32_t off, std::uint32_t avail) {
+    return IsString(off, avail) > StrArrMin && pattern_in(off, StrLen);
+}
+
+bool IsByteSeqArray(std::uint32_t off, std::uint32_t avail) { return avail > StrArrMin && pattern_in(off, avail); }
+
+StrPiece is_str(const std::uint8_t* pattern, std::size_t n, std::size_t from) {
+    std::size_t k = from;
+    while (k < n && isascii(pattern[k])) ++k;
+    if (k == n) return {n - from, n - from >= MinStrLen};
+    if (k - from <= 1) return {k - from + 1, false};
+    return {k - from, true};
+}
+
+// ---- The classification of one line ----------------------------------------------
+
+namespace {
+
+// Bytes from `off`, at most `avail`, before the next relocated word.
+std::uint32_t reloc_free(std::uint32_t off, std::uint32_t avail) {
+    if (options.ftype != FT_EXE || reloctab.empty()) return avail;
+    const std::uint32_t from = num::make(cur_addr.seg(), 0).linear() + off;
+    const auto it = std::lower_bound(reloctab.begin(), reloctab.end(), from,
+                                     [](const Reloctab& r, std::uint32_t key) { return r.addr.linear() < key; });
+    if (it == reloctab.end()) return avail;
+    return std::min(avail, it->addr.linear() - from);
+}
+
+// A run that starts at `off`: its class and the bytes it covers, or 0.
+std::uint16_t run_class(std::uint32_t off, std::uint32_t rest, std::uint32_t& covered) {
+    std::uint16_t cls = 0;
+    if (DataClass == DC_BYTE && IsArray(1, off, rest))
+        cls = DC_BYTE_RUN;
+    else if (IsArray(2, off, rest))
+        cls = DC_WORD_RUN;
+    else if (DataClass == DC_WORD && IsArray(1, off, rest))
+        cls = DC_BYTE_RUN;
+    covered = cls == DC_WORD_RUN ? DupNmbr * 2 : DupNmbr;
+    if (cls) return cls;
+    if (IsStringArray(off, rest))
+        cls = DC_TEXT_PATTERN;
+    else if (CheckSeqArr && IsByteSeqArray(off, rest))
+        cls = DC_BYTE_PATTERN;
+    covered = DupNmbr * SubStrLen;
+    return cls;
+}
+
+// A string that a text pattern run follows ends where the run begins.
+void cut_string(std::uint32_t off) {
+    const std::uint32_t len = StrLen;
+    const std::uint32_t keep_dup = DupNmbr;
+    std::uint32_t cut = len;
+    for (std::uint32_t i = 1; i + MinStrLen * MinElemNum < len; ++i) {
+        if (len - i > StrArrMin && pattern_in(off + i, len - i)) {
+            cut = i;
+            break;
+        }
+    }
+    StrLen = cut;
+    DupNmbr = keep_dup;
+}
+
+bool text_starts(std::uint32_t off, std::uint32_t rest) {
+    return IsStringArray(off, rest) || IsString(off, rest) != 0;
+}
+
+void take_line(std::uint16_t cls, std::uint32_t covered) {
+    DataClass = cls;
+    CrntFieldLen = covered;
+}
+
+// Sets the class of the line (a success at the first position) or ends the
+// plain line before the position where a run or a string begins.
+void classify_line(std::uint32_t cur, std::uint32_t len, std::uint32_t avail) {
+    CrntFieldLen = 0;
+    for (std::uint32_t pos = 0; pos < len;) {
+        const std::uint32_t at = cur + pos, rest = avail - pos;
+        const bool first = pos == 0;
+        std::uint32_t covered = 0;
+        if (const std::uint16_t cls = run_class(at, rest, covered)) {
+            if (first) take_line(cls, covered);
+            return;
+        }
+        if (IsString(at, rest)) {
+            if (first) {
+                cut_string(at);
+                take_line(DC_STRING, StrLen);
+            }
+            return;
+        }
+        if (DataClass == DC_WORD) {
+            // A word must not take the first byte of a string.
+            if (rest < 2 || text_starts(at + 1, rest - 1)) {
+                if (first) take_line(DC_BYTE, 1);
+                return;
+            }
+            CrntFieldLen += 2;
+            pos += 2;
+            continue;
+        }
+        ++CrntFieldLen;
+        ++pos;
+    }
+}
+
+}  // namespace
+
+void SetDataClass() {
+    const std::uint16_t cur = cur_addr.off();
+    const std::uint32_t limit = DataClass == DC_BYTE ? BytesNumber * DataClass : WordsNumber * DataClass;
+    if (DataClass == DC_WORD && VarLen < 2 * WordsNumber && (VarLen & 1)) DataClass = DC_BYTE;
+    if (IsReloc(cur)) {
+        DataClass = VarLen == 1 ? DC_BYTE : DC_WORD;
+        CrntFieldLen = DataClass;
+        return;
+    }
+    const std::uint32_t avail = reloc_free(cur, VarLen);
+    if (DataClass == DC_DWORD) {
+        // A far pointer's segment word is the relocated word at +2.
+        if (VarLen >= 4 && (avail >= 4 || avail == 2)) {
+            CrntFieldLen = 4;
+            return;
+        }
+        DataClass = VarLen == 2 && avail == 2 ? DC_WORD : DC_BYTE;
+    }
+    classify_line(cur, std::min(limit, avail), avail);
+}
+
+}  // namespace dsx

@@ -1,0 +1,125 @@
+#include "data_context.h"
+
+#include <cstdio>
+
+#include "common/console.h"
+#include "common/hostexit.h"
+#include "dsx/dsxascii.h"
+#include "dsx/dsxdata.h"
+#include "dsx/file.h"
+#include "dsx/loc.h"
+#include "dsx/output.h"
+#include "dsx/reloc.h"
+
+namespace datatest {
+
+namespace {
+
+std::FILE* capture_file = nullptr;
+long capture_pos = 0;
+
+void open_capture() {
+    if (capture_file) {
+        dsx::fpout.attach(stdout);
+        std::fclose(capture_file);
+    }
+    capture_file = std::tmpfile();
+    dsx::fpout.attach(capture_file);
+    capture_pos = 0;
+}
+
+std::uint16_t top_of(std::uint16_t end) { return end >= 0xFFF0 ? 0xFFFF : static_cast<std::uint16_t>((end + 1) | 0xF); }
+
+}  // namespace
+
+void setup(int pass, const std::vector<SegSpec>& segs, std::uint8_t outformat, std::uint8_t ftype) {
+    kv::console_open(kv::ConsoleKind::Memory, false);
+    dsx::dsx_reset();
+    dsx::dsxdata_reset();
+    dsx::dsxascii_reset();
+    dsx::options.npass = 3;
+    dsx::options.pass = static_cast<std::uint8_t>(pass);
+    dsx::options.ftype = ftype;
+    dsx::options.outformat = outformat;
+    dsx::locinit(dsx::options.nlabels, dsx::options.nprocs, dsx::options.nsegs);
+    dsx::relocinit(64);
+    for (const SegSpec& s : segs) {
+        dsx::Segtab* t = dsx::segdef(s.seg, s.flags);
+        t->end = s.end;
+        t->top = top_of(s.end);
+        t->infile = s.infile;
+    }
+    const SegSpec& last = segs.back();
+    const std::uint32_t file_end = last.infile ? last.infile : last.end == 0xFFFF ? 0x10000u : 1u;
+    dsx::start_addr = dsx::num::make(segs.front().seg, 0);
+    dsx::end_addr = dsx::normalize(dsx::num::make(last.seg, 0).linear() + file_end - 1);
+    dsx::seggetnext();
+    dsx::segDataDef();
+    open_capture();
+    dsx::startoutput();
+    captured();
+}
+
+void setup_data(int pass, std::uint32_t size, std::uint8_t outformat) {
+    const auto end = static_cast<std::uint16_t>(size - 1);
+    setup(pass, {{kSeg, dsx::SEG_DATA, end, static_cast<std::uint16_t>(size)}}, outformat);
+}
+
+void poke(std::uint16_t off, const Bytes& bytes, std::uint16_t seg) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        *dsx::mem_at(dsx::num::make(seg, static_cast<std::uint16_t>(off + i))) = bytes[i];
+}
+
+void reloc(std::uint16_t off, std::uint16_t value, std::uint16_t seg) {
+    dsx::relocdef(off, seg);
+    dsx::mem_write_word(dsx::num::make(seg, off), value);
+}
+
+std::string captured() {
+    dsx::fpout.flush();
+    std::fseek(capture_file, 0, SEEK_END);
+    const long end = std::ftell(capture_file);
+    std::string out(static_cast<std::size_t>(end - capture_pos), '\0');
+    std::fseek(capture_file, capture_pos, SEEK_SET);
+    const std::size_t got = std::fread(out.data(), 1, out.size(), capture_file);
+    out.resize(got);
+    capture_pos = end;
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(from, nl - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) out.push_back(line);
+        from = nl + 1;
+    }
+    return out;
+}
+
+Bytes hex(std::string_view t) {
+    Bytes out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == ' ') continue;
+        out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(t.substr(i, 2)), nullptr, 16)));
+        ++i;
+    }
+    return out;
+}
+
+std::string internal_error(void (*f)()) {
+    try {
+        f();
+    } catch (const kv::ProgramExit& e) {
+        return e.message;
+    }
+    return "no error";
+}
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+}  // namespace datatest
