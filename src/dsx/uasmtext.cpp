@@ -6,6 +6,8 @@
 // through the listing writer's fields.
 #include "dsx/uasmtext.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string_view>
 
@@ -121,10 +123,11 @@ constexpr bool comments_in_code_order() {
 }
 static_assert(comments_in_code_order());
 
+// The table is in code order (checked above): a binary search.
 const CmdComment* find_comment(int code) {
-    for (const CmdComment& c : kComments)
-        if (c.code == code) return &c;
-    return nullptr;
+    const auto it = std::lower_bound(std::begin(kComments), std::end(kComments), code,
+                                     [](const CmdComment& c, int k) { return c.code < k; });
+    return it != std::end(kComments) && it->code == code ? &*it : nullptr;
 }
 
 // The immediate port number of IN (operand 1) or OUT (operand 0), if any.
