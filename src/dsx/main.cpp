@@ -251,7 +251,9 @@ int dsx_run(const std::vector<std::string>& args, bool open_console) {
         fpout.close();
         const bool shown_on_terminal = open_console && kv::console_kind() == kv::ConsoleKind::Terminal;
         if (open_console) kv::console_close();
-        if (shown_on_terminal && !e.message.empty()) std::cerr << e.message << '\n';
+        std::string message = e.message;
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        if (shown_on_terminal && !message.empty()) std::cerr << message << '\n';
     }
     if (open_console) kv::console_close();
     fpout.attach(stdout);
