@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/console.h"
+#include "support/listing_capture.h"
 #include "common/hostexit.h"
 #include "dsx/dsxascii.h"
 #include "dsx/dsxdata.h"
@@ -15,18 +16,9 @@ namespace datatest {
 
 namespace {
 
-std::FILE* capture_file = nullptr;
-long capture_pos = 0;
+kvtest::ListingCapture capture;
 
-void open_capture() {
-    if (capture_file) {
-        dsx::fpout.attach(stdout);
-        std::fclose(capture_file);
-    }
-    capture_file = std::tmpfile();
-    dsx::fpout.attach(capture_file);
-    capture_pos = 0;
-}
+void open_capture() { capture.start(); }
 
 std::uint16_t top_of(std::uint16_t end) { return end >= 0xFFF0 ? 0xFFFF : static_cast<std::uint16_t>((end + 1) | 0xF); }
 
@@ -75,17 +67,7 @@ void reloc(std::uint16_t off, std::uint16_t value, std::uint16_t seg) {
     dsx::mem_write_word(dsx::num::make(seg, off), value);
 }
 
-std::string captured() {
-    dsx::fpout.flush();
-    std::fseek(capture_file, 0, SEEK_END);
-    const long end = std::ftell(capture_file);
-    std::string out(static_cast<std::size_t>(end - capture_pos), '\0');
-    std::fseek(capture_file, capture_pos, SEEK_SET);
-    const std::size_t got = std::fread(out.data(), 1, out.size(), capture_file);
-    out.resize(got);
-    capture_pos = end;
-    return out;
-}
+std::string captured() { return capture.take(); }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/console.h"
+#include "support/testutil.h"
 #include "dsx/codloc.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
@@ -54,15 +55,7 @@ Decoded decode(const Bytes& bytes, std::uint16_t off, std::uint16_t end) {
     return d;
 }
 
-Bytes hex(std::string_view text) {
-    Bytes out;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
-    return out;
-}
+Bytes hex(std::string_view text) { return kvtest::hex(text); }
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "common/console.h"
+#include "support/listing_capture.h"
+#include "support/testutil.h"
 #include "dsx/codloc.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
@@ -17,18 +19,9 @@ namespace rendertest {
 
 namespace {
 
-std::FILE* capture_file = nullptr;
-long capture_pos = 0;
+kvtest::ListingCapture capture;
 
-void open_capture() {
-    if (capture_file) {
-        dsx::fpout.attach(stdout);
-        std::fclose(capture_file);
-    }
-    capture_file = std::tmpfile();
-    dsx::fpout.attach(capture_file);
-    capture_pos = 0;
-}
+void open_capture() { capture.start(); }
 
 }  // namespace
 
@@ -77,17 +70,7 @@ bool decode(const Bytes& bytes) {
     return true;
 }
 
-std::string captured() {
-    dsx::fpout.flush();
-    std::fseek(capture_file, 0, SEEK_END);
-    const long end = std::ftell(capture_file);
-    std::string text(static_cast<std::size_t>(end - capture_pos), '\0');
-    std::fseek(capture_file, capture_pos, SEEK_SET);
-    const std::size_t got = std::fread(text.data(), 1, text.size(), capture_file);
-    text.resize(got);
-    capture_pos = end;
-    return text;
-}
+std::string captured() { return capture.take(); }
 
 std::vector<std::string> render(const Bytes& bytes, std::uint16_t asm_ver, std::uint8_t outformat,
                                 const Adjust& adjust) {
@@ -110,14 +93,6 @@ std::vector<std::string> render(const Bytes& bytes, std::uint16_t asm_ver, std::
     return lines;
 }
 
-Bytes hex(std::string_view text) {
-    Bytes out;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
-    return out;
-}
+Bytes hex(std::string_view text) { return kvtest::hex(text); }
 
 }  // namespace rendertest

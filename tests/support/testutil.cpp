@@ -27,6 +27,16 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+Bytes hex(std::string_view text) {
+    Bytes out;
+    std::string digits;
+    for (char c : text)
+        if (c != ' ') digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
+    return out;
+}
+
 void write_file(const std::string& path, const Bytes& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvtest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// "8B 46 FC" -> {0x8B, 0x46, 0xFC}.
+Bytes hex(std::string_view text);
 
 // A fresh folder removed at the end of the test.
 class TempDir {

@@ -1,0 +1,35 @@
+#include "support/listing_capture.h"
+
+#include "dsx/output.h"
+
+namespace kvtest {
+
+ListingCapture::~ListingCapture() {
+    if (!file_) return;
+    dsx::fpout.attach(stdout);
+    std::fclose(file_);
+}
+
+void ListingCapture::start() {
+    if (file_) {
+        dsx::fpout.attach(stdout);
+        std::fclose(file_);
+    }
+    file_ = std::tmpfile();
+    dsx::fpout.attach(file_);
+    pos_ = 0;
+}
+
+std::string ListingCapture::take() {
+    if (!file_) return {};
+    dsx::fpout.flush();
+    std::fseek(file_, 0, SEEK_END);
+    const long end = std::ftell(file_);
+    std::string text(static_cast<std::size_t>(end - pos_), '\0');
+    std::fseek(file_, pos_, SEEK_SET);
+    text.resize(std::fread(text.data(), 1, text.size(), file_));
+    pos_ = end;
+    return text;
+}
+
+}  // namespace kvtest
