@@ -4,11 +4,10 @@
 
 namespace kvtest {
 
-ListingCapture::~ListingCapture() {
-    if (!file_) return;
-    dsx::fpout.attach(stdout);
-    std::fclose(file_);
-}
+// Captures live as long as the test program; the listing writer may be gone
+// before one is destroyed, so the file is left to the end of the process,
+// which removes it.
+ListingCapture::~ListingCapture() = default;
 
 void ListingCapture::start() {
     if (file_) {
