@@ -12,6 +12,10 @@ namespace dsx {
 
 using Lblflg = std::uint8_t;
 enum : Lblflg { LBL_START = 0x04, LBL_FAR_RELOC = 0x10, LBL_OUTOFSEG = 0x20, LBL_LOOP = 0x40 };
+// Set in the data pass on a label whose line the walk reached, so that the
+// last pass knows which names its listing defines (a label inside a decoded
+// instruction is never written).
+constexpr Lblflg LBL_WRITTEN = 0x80;
 
 using Prcflg = std::uint16_t;
 enum : Prcflg {
@@ -23,6 +27,7 @@ enum : Prcflg {
     PRC_RET_FAR = 0x20,
     PRC_RET_NEAR = 0x40,
     PRC_EXTERN = 0x80,
+    PRC_WRITTEN = 0x1000,  // as LBL_WRITTEN, for a procedure's head or entry line
 };
 
 struct Lbltab {

@@ -277,12 +277,30 @@ void output_immediate(const operand& o, const OpName& n) {
 
 std::uint16_t cur_segment() { return cur_addr.seg(); }
 
+// A target in the current segment whose name the listing does not define
+// (no entry: a run of code whose definitions were taken back; or an entry
+// the walk never reached, inside a decoded instruction) is written relative
+// to the instruction, "$+n", which assembles to the same bytes.
+bool output_relative(const char* kind, std::uint16_t seg, std::uint16_t off) {
+    if (seg != cur_segment()) return false;
+    const int d = as_signed(static_cast<std::uint16_t>(off - asmcmd_ptr->adr.off()));
+    const std::uint16_t magnitude = static_cast<std::uint16_t>(d < 0 ? -d : d);
+    output("%s$%s%s", kind, d < 0 ? "-" : "+", getnum(magnitude));
+    return true;
+}
+
 void output_label(const char* kind, std::uint16_t seg, std::uint16_t off) {
-    output("%s%s", kind, labelname(lblfind1(seg, off)));
+    const std::uint16_t i = lblfind1(seg, off);
+    const bool defined = i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN);
+    if (!defined && output_relative(kind, seg, off)) return;
+    output("%s%s", kind, labelname(i));
 }
 
 void output_proc(const char* kind, std::uint16_t seg, std::uint16_t off) {
-    output("%s%s", kind, procname(prcfind1(seg, off)));
+    const std::uint16_t i = prcfind1(seg, off);
+    const bool defined = i != 0xFFFF && (prctab[i].flg & PRC_WRITTEN);
+    if (!defined && output_relative(kind, seg, off)) return;
+    output("%s%s", kind, procname(i));
 }
 
 // The escape number of an ESC: the low three bits of the opcode and the

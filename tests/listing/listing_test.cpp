@@ -145,13 +145,13 @@ std::vector<ComCase> com_cases() {
          {"proc\t\r\n"},
          {}},
         // The bytes after an invalid opcode up to the next location are data,
-        // and the label defined by the failed run is taken back.
+        // and the label defined by the failed run is taken back: the jump to
+        // it is written relative to itself.
         {"labels taken back after an invalid opcode",
          {0xEB, 0x00, 0x74, 0x02, 0x0F, 0x90, 0x90, 0xC3},
          {"-p4"},
-         {"\t\tdw\t900Fh, 0C390h\r\n"},
-         {"loc_2"},
-         false},
+         {"\t\tdw\t900Fh, 0C390h\r\n", "\t\tje\t$+4"},
+         {"loc_2", "loc_notfound"}},
     };
 }
 

@@ -3,6 +3,7 @@
 // Each is built from its source now (and must equal the committed build),
 // run through dsx in both formats, and its listing checked for what a user
 // would look at first.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,13 +32,7 @@ struct Example {
 };
 
 const Example kExamples[] = {
-    {"tstat", "examples/tstat.c", "examples/tstat.com", "KV_BCC",
-     // Jumps decoded from bytes that are not code: the tail of run_report's
-     // jump table (cut short, see kSwitches) gives "jnbe loc_101" and
-     // "jnbe loc_103" whose targets fall inside other decoded instructions
-     // and are never defined, and the string constants after the code are
-     // partly decoded as jumps written "je loc_notfound".
-     "jumps to labels the listing never defines (loc_notfound and targets inside instructions)"},
+    {"tstat", "examples/tstat.c", "examples/tstat.com", "KV_BCC", nullptr},
     {"menu", "examples/menu.asm", "examples/menu.exe", "KV_FASM", nullptr},
     {"ticker", "examples/ticker.asm", "examples/ticker.com", "KV_NASM",
      // INT 27h with DX = end of the resident part, followed by the data of

@@ -45,6 +45,9 @@ void setup(std::uint16_t asm_ver, std::uint8_t outformat) {
     dsx::lbldef(kSeg, 0x130, dsx::LBL_LOOP, 3);
     dsx::lbldef(kSeg, 0x300, 0, 3);
     dsx::prcdef(kSeg, 0x140, dsx::PRC_CALL_NEAR, 3);
+    // As if the data pass had reached them: their names are defined.
+    for (auto& l : dsx::lbltab) l.flg |= dsx::LBL_WRITTEN;
+    for (auto& p : dsx::prctab) p.flg |= dsx::PRC_WRITTEN;
     open_capture();
     dsx::startoutput();
     captured();
