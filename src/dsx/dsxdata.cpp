@@ -129,6 +129,7 @@ void NewDataSeg(std::uint16_t addrs) {
     Seg_Tab t;
     const std::uint32_t offsets = seg_top(addrs) + 1u;  // 65,536 when top is 0xFFFF
     t.map.assign((offsets + 3) / 4, 0);
+    t.code.assign(0x10000, false);
     t.seg_addrs = addrs;
     SegTab.push_back(std::move(t));
     SegNmbr = static_cast<std::uint16_t>(SegTab.size());
@@ -217,6 +218,24 @@ bool Sure_Const(std::uint16_t offset) {
 
 bool check_var() { return var_in(cur_addr.seg(), cur_addr.off()) != VAR_NONE; }
 
+namespace {
+
+// Records the bytes of the instruction just decoded as code.
+void mark_code() {
+    const int i = find_entry(asmcmd_ptr->adr.seg());
+    if (i < 0) return;
+    auto& code = SegTab[static_cast<std::size_t>(i)].code;
+    for (std::uint16_t off = asmcmd_ptr->adr.off(); off != cur_addr.off(); ++off) code[off] = true;
+}
+
+}  // namespace
+
+bool Var_Named(std::uint16_t seg, std::uint16_t offset) {
+    if (is_com() && offset < kComLowArea) return false;  // the prefix: no data lines
+    if (var_in(seg, offset) == VAR_NONE) return false;
+    return !SegTab[static_cast<std::size_t>(find_entry(seg))].code[offset];
+}
+
 // ---- Named constants ----------------------------------------------------------
 
 void Set_EQU(std::uint16_t val) { EQU_tab[val / 8] = static_cast<std::uint8_t>(EQU_tab[val / 8] | EQU_mask[val & 7]); }
@@ -270,6 +289,7 @@ bool has_address(const operand& o) {
 }  // namespace
 
 void DataPass1() {
+    mark_code();
     switch (asmcmd_ptr->argnum) {
         case 0: return;
         case 1: Decide_1(0); return;
@@ -372,8 +392,8 @@ const char* immediate_name(const Asmcmd& a, const mem& m) {
     if (OperandSize(a.size) != 2 || Sure_Const(a.adr.off()) || (is_com() && v < kComLowArea)) return nullptr;
     std::uint16_t seg = 0;
     const std::uint16_t code_seg = cur_addr.seg();
-    if (data_seg_of(m, seg) && var_in(seg, v)) return Make_offset_name(1, seg, v);
-    if (var_in(code_seg, v)) return Make_offset_name(1, code_seg, v);
+    if (data_seg_of(m, seg) && Var_Named(seg, v)) return Make_offset_name(1, seg, v);
+    if (Var_Named(code_seg, v)) return Make_offset_name(1, code_seg, v);
     if (const std::uint16_t p = prcfind1(code_seg, v); p != kNoIndex) return Make_offset_name(2, p, 1);
     if (const std::uint16_t l = lblfind1(code_seg, v); l != kNoIndex) return Make_offset_name(3, l, 1);
     return nullptr;
@@ -394,7 +414,7 @@ const char* indexed_name(const operand& o, int& arg_type) {
     arg_type = DL_NONE;
     if (!has_address(o)) return nullptr;
     std::uint16_t seg = 0;
-    if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea) && var_in(seg, v)) {
+    if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea) && Var_Named(seg, v)) {
         arg_type = DL_VAR;
         return Make_name(1, seg, v);
     }
@@ -408,7 +428,7 @@ const char* direct_name(const mem& m, int& arg_type) {
     const std::uint16_t v = m.disp.off();
     std::uint16_t seg = 0;
     if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea)) {
-        if (var_in(seg, v)) {
+        if (Var_Named(seg, v)) {
             arg_type = DL_VAR;
             return Make_name(1, seg, v);
         }

@@ -38,6 +38,9 @@ struct Seg_Tab {
     std::uint32_t var_ptr = 0;       // saved iterator: offset of the last area
     std::uint8_t ret_val = NV_AREA;  // saved iterator status
     std::uint16_t seg_addrs = 0;     // the segment value
+    // Offsets that the data pass decoded as instruction bytes: a variable
+    // there is never written as a data line, so it is not named.
+    std::vector<bool> code;
 };
 
 extern std::vector<Seg_Tab> SegTab;
@@ -77,6 +80,9 @@ void Set_Sure_Const(std::uint16_t off);
 bool Sure_Const(std::uint16_t offset);
 // True when a byte, word or doubleword variable starts at cur_addr.
 bool check_var();
+// True when a variable starts at seg:offset and the listing defines it (it
+// does not lie inside bytes decoded as code, nor in a COM's prefix).
+bool Var_Named(std::uint16_t seg, std::uint16_t offset);
 
 // The named constants.
 void Set_EQU(std::uint16_t val);

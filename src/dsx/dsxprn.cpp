@@ -39,16 +39,19 @@ void skip(std::uint32_t n) {
     VarLen -= std::min(VarLen, n);
 }
 
-// The name of a label, else of a procedure, at seg:off; empty when none.
+// The name of a label, else of a procedure, at seg:off that the listing
+// defines; empty when none.
 std::string code_name(std::uint16_t seg, std::uint16_t off) {
-    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex) return labelname(l);
-    if (const std::uint16_t p = prcfind1(seg, off); p != kNoIndex) return procname(p);
+    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex && (lbltab[l].flg & LBL_WRITTEN))
+        return labelname(l);
+    if (const std::uint16_t p = prcfind1(seg, off); p != kNoIndex && (prctab[p].flg & PRC_WRITTEN))
+        return procname(p);
     return {};
 }
 
 // The name of a variable at seg:off of a data segment; empty when none.
 std::string var_name(std::uint16_t seg, std::uint16_t off) {
-    if (!IsDataSeg(seg) || !Is_Var_Seg(seg, off)) return {};
+    if (!IsDataSeg(seg) || !Var_Named(seg, off)) return {};
     return Make_name(1, seg, off);
 }
 
@@ -64,7 +67,7 @@ WordItem word_item(std::uint16_t at) {
     if (IsReloc(at)) return {segmentname(w), true};
     if (w == 0) return {"0", false};
     if (std::string name = code_name(seg, w); !name.empty()) return {"offset " + name, true};
-    if (Is_Var(w)) return {Make_name(1, seg, w), false};
+    if (Var_Named(seg, w)) return {Make_name(1, seg, w), false};
     const std::uint16_t at2 = static_cast<std::uint16_t>(at + 2);
     if (IsReloc(at2)) {
         // The pair is a far pointer: the offset names its target there.

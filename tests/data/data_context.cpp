@@ -5,6 +5,7 @@
 #include "common/console.h"
 #include "support/listing_capture.h"
 #include "common/hostexit.h"
+#include "dsx/codloc.h"
 #include "dsx/dsxascii.h"
 #include "dsx/dsxdata.h"
 #include "dsx/file.h"
@@ -68,6 +69,11 @@ void reloc(std::uint16_t off, std::uint16_t value, std::uint16_t seg) {
 }
 
 std::string captured() { return capture.take(); }
+
+void mark_written() {
+    for (auto& l : dsx::lbltab) l.flg |= dsx::LBL_WRITTEN;
+    for (auto& p : dsx::prctab) p.flg |= dsx::PRC_WRITTEN;
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -43,6 +43,10 @@ void reloc(std::uint16_t off, std::uint16_t value, std::uint16_t seg = kSeg);
 
 // What the listing received since the last call (or since setup).
 std::string captured();
+
+// Marks every label and procedure as reached by the walk, as the data pass
+// does for those whose lines the listing writes.
+void mark_written();
 // The lines of a CR LF text, without their line ends and without the
 // empty ones.
 std::vector<std::string> lines(const std::string& text);

@@ -300,6 +300,7 @@ TEST(LastPass, OperandNames) {
         const std::uint16_t data = c.com ? kCode : kSeg;
         dsx::lbldef(kCode, 0x40, 0, 3);
         dsx::prcdef(kCode, 0x50, 0, 3);
+        mark_written();
         dsx::Set_Var_Seg(kCode, 0x30, VAR_BYTE);
         dsx::Set_Var_Seg(data, 0x80, VAR_BYTE);
         dsx::Set_Var_Seg(data, 0x1234, VAR_WORD);

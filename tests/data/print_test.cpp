@@ -37,6 +37,7 @@ void setup_two(std::uint16_t infile, std::uint8_t outformat = dsx::OUT_ASM) {
     dsx::lbldef(kSeg2, 0x20, 0, 3);
     dsx::cur_addr = dsx::num::make(kSeg, 0);
     dsx::lbldef(kSeg, 0x40, 0, 3);
+    mark_written();
     dsx::Set_Var_Seg(kSeg, 0x30, VAR_BYTE);
     dsx::Set_Var_Seg(kSeg2, 0x10, VAR_BYTE);
     dsx::SetDataSeg(kSeg);

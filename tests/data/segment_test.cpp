@@ -88,6 +88,7 @@ TEST(RelocatedWords, SegmentWordsAndFarPointersOfADataSegment) {
         setup(3, {{kSeg, dsx::SEG_DATA, 0x1F, 0x20}, {kSeg2, dsx::SEG_DATA, 0xFF, 0x100}});
         dsx::cur_addr = dsx::num::make(kSeg2, 0);
         dsx::lbldef(kSeg2, 0x20, 0, 3);
+        mark_written();
         dsx::Set_Var_Seg(kSeg2, 0x10, VAR_BYTE);
         dsx::Set_Var_Seg(kSeg, 0x10, VAR_BYTE);
         for (const auto& [off, type] : c.marks) dsx::Set_Var_Seg(kSeg, static_cast<std::uint16_t>(off), type);
@@ -212,6 +213,7 @@ TEST(DataSegments, MixedDataReadsBackIntoItsBytes) {
         setup(3, {{kSeg, dsx::SEG_DATA, size - 1, infile}, {kSeg2, dsx::SEG_DATA, 0xFF, 0x100}});
         dsx::cur_addr = dsx::num::make(kSeg2, 0);
         dsx::lbldef(kSeg2, 0x20, 0, 3);
+        mark_written();
         dsx::Set_Var_Seg(kSeg2, 0x10, VAR_BYTE);
         dsx::cur_addr = dsx::num::make(kSeg, 0);
         fill_mixed(m, infile);

@@ -58,6 +58,19 @@ bool is_seg_name(const std::string& t) {
     return false;
 }
 
+bool all_hex(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+// True for the names the listing gives variables: var<segment>_<offset>
+// and data_<offset> (outside the segments).
+bool is_var_name(const std::string& t) {
+    if (t.starts_with("data_")) return all_hex(t.substr(5));
+    const auto us = t.find('_');
+    return t.starts_with("var") && us != std::string::npos && all_digits(t.substr(3, us - 3)) &&
+           all_hex(t.substr(us + 1));
+}
+
 // The identifiers of a text.
 std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> out;
@@ -96,6 +109,8 @@ void take_definition(Names& n, const std::vector<std::string>& f) {
             n.open_procs.pop_back();
     } else if (!f.empty() && f[0].size() > 1 && f[0].back() == ':') {
         ++n.defined[f[0].substr(0, f[0].size() - 1)];
+    } else if (f.size() >= 2 && is_var_name(f[0])) {
+        ++n.defined[f[0]];  // a data definition or an EQU line
     }
 }
 
@@ -103,7 +118,7 @@ void take_uses(Names& n, const std::vector<std::string>& f) {
     if (f.size() < 2 || f[0] == "end") return;
     for (std::size_t i = 1; i < f.size(); ++i)
         for (const auto& w : words(f[i]))
-            if (is_code_name(w) || is_seg_name(w)) n.used.insert(w);
+            if (is_code_name(w) || is_seg_name(w) || is_var_name(w)) n.used.insert(w);
 }
 
 }  // namespace
@@ -122,8 +137,9 @@ std::vector<std::string> asm_listing_problems(const std::string& text) {
         if (f[0] == "end" && f.size() == 2 && f[1] == "start") end_start = true;
         if (f.size() >= 2 && f[1].starts_with("segment")) segments.insert(f[0]);
         take_definition(n, f);
-        if (!(f.size() >= 2 && (f[1] == "proc" || f[1] == "endp" || f[1] == "ends" || f[1].starts_with("segment"))))
-            take_uses(n, f);
+        const bool defines = f.size() >= 2 && (f[1] == "proc" || f[1] == "endp" || f[1] == "ends" ||
+                                               f[1].starts_with("segment"));
+        if (!defines) take_uses(n, f);
     }
     for (const auto& [name, count] : n.defined)
         if (count != 1) n.problems.push_back(name + " defined " + std::to_string(count) + " times");
