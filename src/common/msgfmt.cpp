@@ -10,14 +10,14 @@ namespace kv {
 
 namespace {
 
-struct Spec {
+struct Conversion {
     std::string flags;  // "%", flags, width, precision (copied as written)
     char length = 0;    // 'h', 'l', 'L', 'z' ... (only the last kept)
     char conv = 0;
 };
 
 // Reads one conversion starting after '%'; returns the position after it.
-std::size_t parse_spec(std::string_view f, std::size_t pos, Spec& sp) {
+std::size_t parse_conversion(std::string_view f, std::size_t pos, Conversion& sp) {
     sp.flags.assign(1, '%');
     while (pos < f.size() && std::string_view("-+ #0").find(f[pos]) != std::string_view::npos)
         sp.flags += f[pos++];
@@ -44,9 +44,9 @@ unsigned long long as_unsigned(const FmtArg& a) {
 }
 
 template <class T>
-void append_printf(std::string& out, const std::string& spec, T v) {
+void append_printf(std::string& out, const std::string& format, T v) {
     char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, spec.c_str(), v);
+    const int n = std::snprintf(buf, sizeof buf, format.c_str(), v);
     if (n > 0) out.append(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
 }
 
@@ -74,7 +74,7 @@ void append_hex(std::string& out, unsigned long long v, bool upper) {
 // The common conversions without flags, width or precision, written
 // directly (the listing writer formats millions of them).
 // "%0NX" and "%0Nx" with one width digit: zero-padded hex.
-bool convert_padded_hex(std::string& out, const Spec& sp, const FmtArg& a) {
+bool convert_padded_hex(std::string& out, const Conversion& sp, const FmtArg& a) {
     if (sp.flags.size() != 3 || sp.flags[1] != '0' || !std::isdigit(static_cast<unsigned char>(sp.flags[2])) ||
         sp.length || (sp.conv != 'X' && sp.conv != 'x'))
         return false;
@@ -86,7 +86,7 @@ bool convert_padded_hex(std::string& out, const Spec& sp, const FmtArg& a) {
     return true;
 }
 
-bool convert_plain(std::string& out, const Spec& sp, const FmtArg& a) {
+bool convert_plain(std::string& out, const Conversion& sp, const FmtArg& a) {
     if (convert_padded_hex(out, sp, a)) return true;
     if (sp.flags.size() != 1) return false;
     switch (sp.conv) {
@@ -109,7 +109,7 @@ bool convert_plain(std::string& out, const Spec& sp, const FmtArg& a) {
 }
 
 // Writes one conversion of argument `a`.
-void convert(std::string& out, const Spec& sp, const FmtArg& a) {
+void convert(std::string& out, const Conversion& sp, const FmtArg& a) {
     if (convert_plain(out, sp, a)) return;
     switch (sp.conv) {
         case 'd': case 'i':
@@ -160,7 +160,7 @@ std::string vformat(std::string_view f, const FmtArg* args, std::size_t nargs) {
             pos += 2;
             continue;
         }
-        Spec sp;
+        Conversion sp;
         std::size_t after;
         // "%Np" and "%Fp": the suite's own conversions.
         if (pos + 2 < f.size() && (f[pos + 1] == 'N' || f[pos + 1] == 'F') && f[pos + 2] == 'p') {
@@ -168,7 +168,7 @@ std::string vformat(std::string_view f, const FmtArg* args, std::size_t nargs) {
             sp.conv = 'p';
             after = pos + 3;
         } else {
-            after = parse_spec(f, pos + 1, sp);
+            after = parse_conversion(f, pos + 1, sp);
         }
         if (next < nargs) convert(out, sp, args[next]);
         ++next;
