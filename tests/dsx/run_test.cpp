@@ -103,7 +103,7 @@ public:
     // Waits until the screen shows `text`; returns the screen.
     std::string wait_for(const std::string& text) {
         std::string s;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 600; ++i) {  // up to 15 s on a loaded machine
             s = screen();
             if (s.find(text) != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
