@@ -226,7 +226,7 @@ std::uint16_t labelref(std::uint16_t index) {
     return index == 0xFFFF || index >= lbltab.size() ? 0xFFFF : static_cast<std::uint16_t>(lbltab[index].nref);
 }
 
-void startlabelname() { output("%s", "start"); }
+void startlabelname() { output_text("start"); }
 
 void prcopen() {
     const std::uint16_t index = static_cast<std::uint16_t>(prcinfo.next);

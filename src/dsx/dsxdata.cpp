@@ -249,7 +249,7 @@ void Print_EQU() {
         any = true;
         outputnl();
         seeklablfield();
-        output("%s", Make_name(4, 0, static_cast<std::uint16_t>(v)));
+        output_text(Make_name(4, 0, static_cast<std::uint16_t>(v)));
         seekcodefield();
         output("=");
         seekargsfield();

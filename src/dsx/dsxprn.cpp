@@ -316,7 +316,7 @@ namespace {
 void write_name(int name_flag, std::uint16_t loc) {
     if (!name_flag) return;
     seeklablfield();
-    output("%s", Make_name(1, cur_addr.seg(), loc));
+    output_text(Make_name(1, cur_addr.seg(), loc));
 }
 
 // An area, or the part of one, that holds no bytes from the file.

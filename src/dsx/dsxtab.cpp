@@ -275,7 +275,7 @@ void seg_out_start(std::uint16_t seg, std::uint16_t /*start*/, Segflg flags) {
     outputHeader(kFillSeg, name);
     outputaddr(num::make(seg, 0));
     seeklablfield();
-    output("%s", name);
+    output_text(name);
     seekcodefield();
     if (flags & SEG_STACK)
         output("%s %s", "segment", "stack");
@@ -287,7 +287,7 @@ void seg_out_start(std::uint16_t seg, std::uint16_t /*start*/, Segflg flags) {
 void seg_out_end(std::uint16_t seg, std::uint16_t end) {
     outputaddr(num::make(seg, static_cast<std::uint16_t>(end + 1)));
     seeklablfield();
-    output("%s", segmentname(seg));
+    output_text(segmentname(seg));
     seekcodefield();
     output("ends");
     outputnl();

@@ -130,14 +130,15 @@ void stopoutput() {
     seekcodefield();
     output("end");
     seekargsfield();
-    output("%s", "start");
+    output_text("start");
     outputnl();
     outputnl();
 }
 
-void output_text(const std::string& text) {
+void output_text(std::string_view text) {
     if (text.size() >= kv::kMsgBufSize)
-        fatal(0, "At output: frmt = '%s', n = %d <%d,'%s'>", text.substr(0, 64), text.size(), __LINE__, __FILE_NAME__);
+        fatal(0, "At output: frmt = '%s', n = %d <%d,'%s'>", std::string(text.substr(0, 64)), text.size(), __LINE__,
+              __FILE_NAME__);
     check_written(fpout.write(text));
     curlinelen = static_cast<std::uint16_t>(curlinelen + text.size());
     totalbytes += static_cast<std::uint32_t>(text.size());
@@ -256,11 +257,11 @@ void output_prc_head(std::uint16_t proc_index, const std::string& size) {
     banner("PROCEDURE " + procname(proc_index));
     PrintAddress();
     seeklablfield();
-    output("%s", procname(proc_index));
+    output_text(procname(proc_index));
     seekcodefield();
     output("proc");
     seekargsfield();
-    output("%s", size);
+    output_text(size);
     outputnl();
 }
 
@@ -276,7 +277,7 @@ void output_ext_prc(std::uint16_t proc_index) {
 void output_prc_end(std::uint16_t proc_index) {
     outputaddr(num{cur_addr.ul - 1});
     seeklablfield();
-    output("%s", procname(proc_index));
+    output_text(procname(proc_index));
     seekcodefield();
     output("endp");
     outputnl();

@@ -40,7 +40,7 @@ void startoutput();
 void stopoutput();
 
 // Writes one formatted piece (under 256 characters) of the current line.
-void output_text(const std::string& text);
+void output_text(std::string_view text);
 template <class... A>
 void output(std::string_view fmt, const A&... a) {
     output_text(kv::format(fmt, a...));

@@ -198,12 +198,12 @@ unsigned memory_saving(const Asmcmd& a, const operand& o, const OpName& n) {
 
 void output_direct(const Asmcmd& a, const operand& o, const OpName& n) {
     if (has_name(n, NAME_VAR)) {
-        output("%s", n.text);
+        output_text(n.text);
         return;
     }
     if (a.seg == kNoSeg) output("DS:");  // the default segment is always written
     if (has_name(n, NAME_CONST))
-        output("%s", n.text);
+        output_text(n.text);
     else
         output("[ %s ]", getnum(o.op.mem.disp.off()));
 }
@@ -211,7 +211,7 @@ void output_direct(const Asmcmd& a, const operand& o, const OpName& n) {
 void output_indexed(const operand& o, const OpName& n) {
     const mem& m = o.op.mem;
     if (has_name(n, NAME_VAR)) {
-        output("%s", n.text);
+        output_text(n.text);
         outputind(m.indi, "");
         return;
     }
@@ -220,7 +220,7 @@ void output_indexed(const operand& o, const OpName& n) {
         if ((m.flg & MF_SIGNEXT) || m.indi == 6)
             name = getsgnnum(as_signed(m.disp.off()));
         else if (has_name(n, NAME_CONST))
-            output("%s", n.text);
+            output_text(n.text);
         else
             name = std::string("+") + getnum(m.disp.off());
     }
@@ -229,7 +229,7 @@ void output_indexed(const operand& o, const OpName& n) {
 
 void output_memory(const operand& o, int w, const OpName& n) {
     Asmcmd& a = *asmcmd_ptr;
-    output("%s", size_prefix(w));
+    output_text(size_prefix(w));
     if (a.seg != kNoSeg) output("%s:", getreg(a.seg));
     if (o.mode == OP_DIRECT)
         output_direct(a, o, n);
@@ -255,14 +255,14 @@ void output_named_imm(Asmcmd& a, const char* text) {
         a.fixup_typ = static_cast<std::uint8_t>(a.fixup_typ & ~FIX_SIGNEXT);
         if (a.fixup > 0) --a.fixup;
     }
-    output("%s", text);
+    output_text(text);
 }
 
 void output_immediate(const operand& o, const OpName& n) {
     Asmcmd& a = *asmcmd_ptr;
     const mem& m = o.op.mem;
     if (m.flg & MF_SEGVAL) {
-        output("%s", segmentname(m.disp.off()));
+        output_text(segmentname(m.disp.off()));
         return;
     }
     if (n.text && takes_name(a, o)) {
@@ -270,9 +270,9 @@ void output_immediate(const operand& o, const OpName& n) {
         return;
     }
     if ((m.flg & MF_SIGNEXT) || (a.fixup_typ & FIX_SIGNEXT))
-        output("%s", getsgnnum(as_signed(m.disp.off())));
+        output_text(getsgnnum(as_signed(m.disp.off())));
     else
-        output("%s", getnum(m.disp.off()));
+        output_text(getnum(m.disp.off()));
 }
 
 std::uint16_t cur_segment() { return cur_addr.seg(); }
@@ -408,7 +408,7 @@ void outputop_named(int i, int w, const OpName& name) {
     const operand& o = asmcmd_ptr->operand[i];
     const num target = o.op.mem.disp;
     switch (o.mode) {
-        case OP_REG: output("%s", getreg(o.op.reg)); break;
+        case OP_REG: output_text(getreg(o.op.reg)); break;
         case OP_INDEX:
         case OP_DIRECT: output_memory(o, w, name); break;
         case OP_IMM: output_immediate(o, name); break;
@@ -452,11 +452,11 @@ void outputcmd() {
     outputx(a.adr, a.frmt);
     seekcodefield();
     if (a.pref) {
-        output("%s", getcmdname(a.pref));
+        output_text(getcmdname(a.pref));
         Comment_pref = Comment;
         seekargsfield();  // the instruction stands after its prefix
     }
-    output("%s", getcmdname(a.cmd));
+    output_text(getcmdname(a.cmd));
     output_operands();
     outputcmnt();
     if (a.fixup) outputfixup();
