@@ -50,27 +50,21 @@ void record_assume(std::uint16_t reg, std::uint16_t seg) {
     AssumeVec[reg].flg = 1;
 }
 
-// A segment register that holds a program segment at the start of a walk.
-// The segment is only assumed: being where a walk starts says nothing about
-// whether DS is made to point at it, so no segment is marked DATA here.
-void start_assume(std::uint16_t reg, std::uint16_t seg, num loc) {
-    record_assume(reg, seg);
+// A segment register's certain value at the start of a walk, with the
+// program segment assumed in it (or kAssumeNothing) and its segment mark.
+// Being where a walk starts says nothing about whether DS
+// is made to point at a segment, so no segment is marked DATA here.
+void start_reg(std::uint16_t reg, std::uint16_t val, std::uint16_t assumed, std::uint8_t flg, num loc) {
+    record_assume(reg, assumed);
     Regval& c = regval[reg];
-    c.v.w = seg;
-    c.flg = 1;
+    c.v.w = val;
+    c.flg = flg;
     c.prob[V_LO] = 1;
     c.loc[V_LO] = loc;
 }
 
-// A segment register with a known value that is not a program segment.
-void start_plain(std::uint16_t reg, std::uint16_t val, num loc) {
-    record_assume(reg, kAssumeNothing);
-    Regval& c = regval[reg];
-    c.v.w = val;
-    c.flg = 0;
-    c.prob[V_LO] = 1;
-    c.loc[V_LO] = loc;
-}
+void start_assume(std::uint16_t reg, std::uint16_t seg, num loc) { start_reg(reg, seg, seg, 1, loc); }
+void start_plain(std::uint16_t reg, std::uint16_t val, num loc) { start_reg(reg, val, kAssumeNothing, 0, loc); }
 
 void start_code_segment(std::uint16_t seg, std::uint16_t flags, num start) {
     start_assume(R_CS, seg, start);

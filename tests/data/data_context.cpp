@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/console.h"
+#include "listing/listing_check.h"
 #include "support/listing_capture.h"
 #include "common/hostexit.h"
 #include "dsx/codloc.h"
@@ -77,36 +78,12 @@ void mark_written() {
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t nl = text.find('\n', from);
-        if (nl == std::string::npos) nl = text.size();
-        std::string line = text.substr(from, nl - from);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) out.push_back(line);
-        from = nl + 1;
-    }
+    for (auto& line : kvtest::split_lines(text))
+        if (!line.empty()) out.push_back(std::move(line));
     return out;
 }
 
-Bytes hex(std::string_view t) {
-    Bytes out;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == ' ') continue;
-        out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(t.substr(i, 2)), nullptr, 16)));
-        ++i;
-    }
-    return out;
-}
-
-std::string internal_error(void (*f)()) {
-    try {
-        f();
-    } catch (const kv::ProgramExit& e) {
-        return e.message;
-    }
-    return "no error";
-}
+Bytes hex(std::string_view t) { return kvtest::hex(t); }
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 

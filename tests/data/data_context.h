@@ -3,6 +3,8 @@
 // their variable maps, and a listing captured from a temporary file.
 #pragma once
 
+#include "support/testutil.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,7 +54,7 @@ void mark_written();
 std::vector<std::string> lines(const std::string& text);
 
 // The message of the internal error `f` ends the run with, or "no error".
-std::string internal_error(void (*f)());
+using kvtest::internal_error;
 
 // "48 65 6C" -> {0x48, 0x65, 0x6C}; text("Hi") -> {'H', 'i'}.
 Bytes hex(std::string_view t);

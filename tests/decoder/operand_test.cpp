@@ -3,6 +3,8 @@
 // checks.
 #include <gtest/gtest.h>
 
+#include "support/testutil.h"
+
 #include <string>
 #include <vector>
 
@@ -92,16 +94,7 @@ TEST(DecoderOperands, NumberTexts) {
     for (const auto& [v, text] : signed_cases) EXPECT_STREQ(dsx::getsgnnum(v), text) << v;
 }
 
-// The internal checks end the program with an internal error.
-std::string internal_error(void (*f)()) {
-    try {
-        f();
-    } catch (const kv::ProgramExit& e) {
-        EXPECT_EQ(e.status, 1);
-        return e.message;
-    }
-    return "no error";
-}
+using kvtest::internal_error;
 
 TEST(DecoderOperands, OutOfRangeCodesAreInternalErrors) {
     setup(kLast);

@@ -3,6 +3,8 @@
 // the start of a segment walk.
 #include <gtest/gtest.h>
 
+#include "support/testutil.h"
+
 #include "common/hostexit.h"
 #include "dsx/dsx.h"
 #include "dsx/dsxtab.h"
@@ -64,15 +66,7 @@ TEST(EvalModel, RegistersReadBackByTheirCodes) {
     }
 }
 
-std::string internal_error(void (*f)()) {
-    try {
-        f();
-    } catch (const kv::ProgramExit& e) {
-        EXPECT_EQ(e.status, 1);
-        return e.message;
-    }
-    return "no error";
-}
+using kvtest::internal_error;
 
 TEST(EvalModel, UnknownRegisterCodesAreInternalErrors) {
     evaltest::start(dsx::SEG_CODE | dsx::SEG_COM);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/console.h"
+#include "decoder/decode_context.h"
 #include "support/listing_capture.h"
 #include "support/testutil.h"
 #include "dsx/codloc.h"
@@ -26,20 +27,10 @@ void open_capture() { capture.start(); }
 }  // namespace
 
 void setup(std::uint16_t asm_ver, std::uint8_t outformat) {
-    kv::console_open(kv::ConsoleKind::Memory, false);
-    dsx::dsx_reset();
-    dsx::options.npass = 3;
-    dsx::options.pass = 3;
-    dsx::options.ftype = dsx::FT_COM;
+    static_assert(kSeg == dectest::kSeg, "the decoding context's code segment");
+    dectest::setup(dectest::kLast);
     dsx::options.asm_ver = asm_ver;
     dsx::options.outformat = outformat;
-    dsx::locinit(dsx::options.nlabels, dsx::options.nprocs, dsx::options.nsegs);
-    dsx::relocinit(16);
-    dsx::segdef(kSeg, dsx::SEG_CODE);
-    dsx::cur_seg.s = *dsx::segfind(kSeg);
-    dsx::cur_seg.s.end = 0xFFFE;
-    dsx::cur_seg.s.top = 0xFFFF;
-    dsx::cur_seg.s.infile = 0xFFFF;
     dsx::locentry(kSeg, kOrg);
     dsx::lbldef(kSeg, 0x120, 0, 3);
     dsx::lbldef(kSeg, 0x130, dsx::LBL_LOOP, 3);

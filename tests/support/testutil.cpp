@@ -1,5 +1,9 @@
 #include "support/testutil.h"
 
+#include <gtest/gtest.h>
+
+#include "common/hostexit.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -25,6 +29,16 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+std::string internal_error(void (*f)()) {
+    try {
+        f();
+    } catch (const kv::ProgramExit& e) {
+        EXPECT_EQ(e.status, 1);
+        return e.message;
+    }
+    return "no error";
 }
 
 Bytes hex(std::string_view text) {

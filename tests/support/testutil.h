@@ -16,6 +16,10 @@ using Bytes = std::vector<std::uint8_t>;
 // "8B 46 FC" -> {0x8B, 0x46, 0xFC}.
 Bytes hex(std::string_view text);
 
+// Runs `f`, which must end the program with status 1 (an internal or fatal
+// error); returns the message it ended with, or "no error".
+std::string internal_error(void (*f)());
+
 // A fresh folder removed at the end of the test.
 class TempDir {
 public:
