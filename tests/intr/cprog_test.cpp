@@ -17,21 +17,7 @@ namespace {
 
 using kvtest::TempDir;
 
-// Global symbols of the text segment of a "bcc -M" map: name -> offset.
-// Map lines read: module, name, segment, address (hex), flags.
-std::map<std::string, unsigned> text_symbols(const std::string& map) {
-    std::map<std::string, unsigned> syms;
-    std::istringstream in(map);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream f(line);
-        std::string module, name, seg, addr, flags;
-        if (!(f >> module >> name >> seg >> addr >> flags) || seg != "0" || flags.find('R') == std::string::npos)
-            continue;
-        syms[name] = static_cast<unsigned>(std::stoul(addr, nullptr, 16));
-    }
-    return syms;
-}
+using kvtest::text_symbols;
 
 // The ".LST" line that opens a procedure at offset off of the COM's segment.
 bool proc_at(const std::vector<std::string>& lines, unsigned off) {

@@ -137,20 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Realworld, Examples, testing::ValuesIn(kExamples),
 
 // ---- the C utility ----------------------------------------------------
 
-// Global text symbols of a "bcc -M" map (module, name, segment, address,
-// flags): name -> offset.
-std::map<std::string, unsigned> text_symbols(const std::string& map) {
-    std::map<std::string, unsigned> syms;
-    std::istringstream in(map);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream f(line);
-        std::string module, name, seg, addr, flags;
-        if (!(f >> module >> name >> seg >> addr >> flags) || seg != "0" || !has(flags, "R")) continue;
-        syms[name] = static_cast<unsigned>(std::stoul(addr, nullptr, 16));
-    }
-    return syms;
-}
+using kvtest::text_symbols;
 
 std::string lst_address(unsigned off) {
     char addr[16];

@@ -41,6 +41,20 @@ std::string internal_error(void (*f)()) {
     return "no error";
 }
 
+std::map<std::string, unsigned> text_symbols(const std::string& map) {
+    std::map<std::string, unsigned> syms;
+    std::istringstream in(map);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string module, name, seg, addr, flags;
+        if (!(f >> module >> name >> seg >> addr >> flags) || seg != "0" || flags.find('R') == std::string::npos)
+            continue;
+        syms[name] = static_cast<unsigned>(std::stoul(addr, nullptr, 16));
+    }
+    return syms;
+}
+
 Bytes hex(std::string_view text) {
     Bytes out;
     std::string digits;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ Bytes hex(std::string_view text);
 // Runs `f`, which must end the program with status 1 (an internal or fatal
 // error); returns the message it ended with, or "no error".
 std::string internal_error(void (*f)());
+
+// Global symbols of the text segment of a "bcc -M" linker map (lines of
+// module, name, segment, hex address, flags): name -> offset.
+std::map<std::string, unsigned> text_symbols(const std::string& map);
 
 // A fresh folder removed at the end of the test.
 class TempDir {
