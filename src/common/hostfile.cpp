@@ -64,29 +64,31 @@ void TextWriter::attach(std::FILE* stream) {
     failed_ = false;
 }
 
-namespace {
-constexpr std::size_t kFlushAt = 64 * 1024;
-}  // namespace
-
 bool TextWriter::write(std::string_view text) {
     if (!fp_) return false;
+    buf_.append(text);
+    return commit();
+}
+
+void TextWriter::append_crlf(std::string& out, std::string_view text) {
     std::size_t from = 0;
     while (from < text.size()) {
         const std::size_t nl = text.find('\n', from);
         const std::size_t stop = nl == std::string_view::npos ? text.size() : nl;
-        buf_.append(text.data() + from, stop - from);
+        out.append(text.data() + from, stop - from);
         if (nl == std::string_view::npos) break;
-        buf_.append("\r\n", 2);
+        out.append("\r\n", 2);
         from = nl + 1;
     }
-    if (buf_.size() >= kFlushAt) drain();
-    return !failed_;
 }
 
-// Hands the buffered text to the stream.
+// Hands the buffered text to the stream, its line ends as CR LF.
 bool TextWriter::drain() {
-    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size()) failed_ = true;
+    if (buf_.empty()) return !failed_;
+    out_.clear();
+    append_crlf(out_, buf_);
     buf_.clear();
+    if (std::fwrite(out_.data(), 1, out_.size(), fp_) != out_.size()) failed_ = true;
     return !failed_;
 }
 

@@ -33,17 +33,27 @@ public:
     bool is_open() const { return fp_ != nullptr; }
     // Writes `text`; returns false when the host wrote less than asked.
     bool write(std::string_view text);
+    // The text not yet written, for a caller that formats straight into it
+    // (appending only); commit() then writes it out when enough has gathered.
+    std::string& pending() { return buf_; }
+    bool commit() {
+        if (buf_.size() >= kFlushAt) return fp_ && drain();
+        return fp_ && !failed_;
+    }
     bool flush();
     // Flushes and closes; returns false when a write or the close failed.
     bool close();
 
 private:
+    static constexpr std::size_t kFlushAt = 64 * 1024;
     bool drain();
+    static void append_crlf(std::string& out, std::string_view text);
 
     std::FILE* fp_ = nullptr;
     bool owned_ = false;
     bool failed_ = false;
-    std::string buf_;  // text with CR LF ends, not yet handed to the stream
+    std::string buf_;  // text with '\n' ends, not yet handed to the stream
+    std::string out_;  // the same with CR LF ends, while it is written
 };
 
 }  // namespace kv

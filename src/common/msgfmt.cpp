@@ -11,18 +11,23 @@ namespace kv {
 namespace {
 
 struct Conversion {
-    std::string flags;  // "%", flags, width, precision (copied as written)
-    char length = 0;    // 'h', 'l', 'L', 'z' ... (only the last kept)
+    // "%", flags, width, precision (copied as written; a longer text is cut,
+    // which only the slow printf path could notice)
+    char flags[24] = {'%'};
+    std::size_t nflags = 1;
+    char length = 0;  // 'h', 'l', 'L', 'z' ... (only the last kept)
     char conv = 0;
+
+    void add(char c) {
+        if (nflags < sizeof flags - 1) flags[nflags++] = c;
+    }
+    std::string printf_format(std::string_view tail) const { return std::string(flags, nflags).append(tail); }
 };
 
 // Reads one conversion starting after '%'; returns the position after it.
 std::size_t parse_conversion(std::string_view f, std::size_t pos, Conversion& sp) {
-    sp.flags.assign(1, '%');
-    while (pos < f.size() && std::string_view("-+ #0").find(f[pos]) != std::string_view::npos)
-        sp.flags += f[pos++];
-    while (pos < f.size() && (std::isdigit(static_cast<unsigned char>(f[pos])) || f[pos] == '.'))
-        sp.flags += f[pos++];
+    while (pos < f.size() && std::string_view("-+ #0").find(f[pos]) != std::string_view::npos) sp.add(f[pos++]);
+    while (pos < f.size() && (std::isdigit(static_cast<unsigned char>(f[pos])) || f[pos] == '.')) sp.add(f[pos++]);
     while (pos < f.size() && std::string_view("hlLqjzt").find(f[pos]) != std::string_view::npos)
         sp.length = f[pos++];
     sp.conv = pos < f.size() ? f[pos++] : 0;
@@ -63,32 +68,33 @@ void append_int(std::string& out, long long v) {
     out.append(buf, r.ptr);
 }
 
-void append_hex(std::string& out, unsigned long long v, bool upper) {
+// Hex digits of v, at least `width` of them (zero-padded).
+void append_hex(std::string& out, unsigned long long v, bool upper, std::size_t width = 1) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
-    if (upper)
-        for (char* p = buf; p < r.ptr; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-    out.append(buf, r.ptr);
+    char* p = buf + sizeof buf;
+    do {
+        *--p = digits[v & 15];
+        v >>= 4;
+    } while (v);
+    while (static_cast<std::size_t>(buf + sizeof buf - p) < width && p > buf) *--p = '0';
+    out.append(p, buf + sizeof buf);
 }
 
 // The common conversions without flags, width or precision, written
 // directly (the listing writer formats millions of them).
 // "%0NX" and "%0Nx" with one width digit: zero-padded hex.
 bool convert_padded_hex(std::string& out, const Conversion& sp, const FmtArg& a) {
-    if (sp.flags.size() != 3 || sp.flags[1] != '0' || !std::isdigit(static_cast<unsigned char>(sp.flags[2])) ||
+    if (sp.nflags != 3 || sp.flags[1] != '0' || !std::isdigit(static_cast<unsigned char>(sp.flags[2])) ||
         sp.length || (sp.conv != 'X' && sp.conv != 'x'))
         return false;
-    std::string digits;
-    append_hex(digits, as_unsigned(a), sp.conv == 'X');
-    const std::size_t width = static_cast<std::size_t>(sp.flags[2] - '0');
-    if (digits.size() < width) out.append(width - digits.size(), '0');
-    out += digits;
+    append_hex(out, as_unsigned(a), sp.conv == 'X', static_cast<std::size_t>(sp.flags[2] - '0'));
     return true;
 }
 
 bool convert_plain(std::string& out, const Conversion& sp, const FmtArg& a) {
     if (convert_padded_hex(out, sp, a)) return true;
-    if (sp.flags.size() != 1) return false;
+    if (sp.nflags != 1) return false;
     switch (sp.conv) {
         case 's':
             if (a.kind != FmtArg::Kind::Str || !a.s) return false;
@@ -113,19 +119,19 @@ void convert(std::string& out, const Conversion& sp, const FmtArg& a) {
     if (convert_plain(out, sp, a)) return;
     switch (sp.conv) {
         case 'd': case 'i':
-            append_printf(out, sp.flags + "lld", as_signed(a));
+            append_printf(out, sp.printf_format("lld"), as_signed(a));
             break;
         case 'u': case 'x': case 'X': case 'o':
-            append_printf(out, sp.flags + "ll" + sp.conv, as_unsigned(a));
+            append_printf(out, sp.printf_format(std::string("ll") + sp.conv), as_unsigned(a));
             break;
         case 'c':
-            append_printf(out, sp.flags + "c", static_cast<int>(as_signed(a) & 0xFF));
+            append_printf(out, sp.printf_format("c"), static_cast<int>(as_signed(a) & 0xFF));
             break;
         case 's':
-            append_printf(out, sp.flags + "s", a.kind == FmtArg::Kind::Str && a.s ? a.s : "(null)");
+            append_printf(out, sp.printf_format("s"), a.kind == FmtArg::Kind::Str && a.s ? a.s : "(null)");
             break;
         case 'f': case 'e': case 'g': case 'E': case 'G':
-            append_printf(out, sp.flags + sp.conv,
+            append_printf(out, sp.printf_format(std::string(1, sp.conv)),
                           a.kind == FmtArg::Kind::Double ? a.d : static_cast<double>(as_signed(a)));
             break;
         case 'p':
@@ -144,8 +150,7 @@ void convert(std::string& out, const Conversion& sp, const FmtArg& a) {
 
 }  // namespace
 
-std::string vformat(std::string_view f, const FmtArg* args, std::size_t nargs) {
-    std::string out;
+void vformat_to(std::string& out, std::string_view f, const FmtArg* args, std::size_t nargs) {
     std::size_t next = 0;
     for (std::size_t pos = 0; pos < f.size();) {
         if (f[pos] != '%') {
@@ -174,6 +179,11 @@ std::string vformat(std::string_view f, const FmtArg* args, std::size_t nargs) {
         ++next;
         pos = after;
     }
+}
+
+std::string vformat(std::string_view f, const FmtArg* args, std::size_t nargs) {
+    std::string out;
+    vformat_to(out, f, args, nargs);
     return out;
 }
 

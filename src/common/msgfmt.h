@@ -22,11 +22,13 @@ constexpr std::size_t kMsgBufSize = 256;
 constexpr const char* kTooLongMessage = "too long error message";
 
 struct FmtArg {
-    enum class Kind { Int, Uint, Double, Str } kind;
-    long long i = 0;
-    unsigned long long u = 0;
-    double d = 0;
-    const char* s = nullptr;
+    enum class Kind : unsigned char { Int, Uint, Double, Str } kind;
+    union {
+        long long i;
+        unsigned long long u;
+        double d;
+        const char* s;
+    };
 
     template <class T>
         requires std::is_integral_v<T> || std::is_enum_v<T>
@@ -47,13 +49,22 @@ struct FmtArg {
     FmtArg(const std::string& v) : kind(Kind::Str), s(v.c_str()) {}
 };
 
-// Formats `fmt` with `args` (the core; see kv::format for the usual call).
+// Appends `fmt` formatted with `args` to `out` (the core).
+void vformat_to(std::string& out, std::string_view fmt, const FmtArg* args, std::size_t nargs);
+
+// Formats `fmt` with `args` (see kv::format for the usual call).
 std::string vformat(std::string_view fmt, const FmtArg* args, std::size_t nargs);
 
 template <class... A>
 std::string format(std::string_view fmt, const A&... a) {
     const FmtArg args[] = {FmtArg(a)..., FmtArg(0)};
     return vformat(fmt, args, sizeof...(A));
+}
+
+template <class... A>
+void format_to(std::string& out, std::string_view fmt, const A&... a) {
+    const FmtArg args[] = {FmtArg(a)..., FmtArg(0)};
+    vformat_to(out, fmt, args, sizeof...(A));
 }
 
 // The message-buffer rule: the formatted text, or kTooLongMessage when it

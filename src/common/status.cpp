@@ -109,9 +109,10 @@ std::vector<std::string> frame_rows() {
     rows.push_back(std::string(24, ' ') + ch(DTL) + rep(DH, tl) + ch(DTR));
     rows.push_back(fill_to(ch(DTL) + rep(DH, 23) + ch(DRT) + std::string(kFrameTitle) + ch(DLT), DH, 78, DTR));
     rows.push_back(fill_to(ch(DV) + std::string(23, ' ') + ch(DBL) + rep(DH, tl) + ch(DBR), ' ', 78, DV));
-    for (int r = 4; r <= 21; ++r) rows.push_back(ch(DV) + std::string(76, ' ') + ch(DV));
+    const std::string side = fill_to(ch(DV), ' ', 78, DV);
+    for (int r = 4; r <= 21; ++r) rows.push_back(side);
     rows.push_back(fill_to(ch(DLT) + rep(DH, 28) + " Message window ", DH, 78, DRT));
-    for (int r = 23; r <= 24; ++r) rows.push_back(ch(DV) + std::string(76, ' ') + ch(DV));
+    for (int r = 23; r <= 24; ++r) rows.push_back(side);
     rows.push_back(ch(DBL) + rep(DH, 76) + ch(DBR));
     return rows;
 }

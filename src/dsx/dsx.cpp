@@ -136,7 +136,6 @@ constexpr Mnemonic kMnemonics[] = {
     {CMD_SCAS, "scas"},
     {CMD_ESC, "esc"},
 };
-constexpr int kMaxCmd = CMD_ESC;
 
 constexpr bool sorted_by_code() {
     for (std::size_t i = 1; i < std::size(kMnemonics); ++i)
@@ -416,7 +415,10 @@ int last_asmcmd() {
 bool cmd_half_brk(int code) { return code == CMD_CALL || code == CMD_INTO; }
 
 void clear_asmcmd() {
-    *asmcmd_ptr = Asmcmd{};
+    // Copied from a blank record: the compiler copies it with vector moves,
+    // where value-initialising in place became a slow string store.
+    static const Asmcmd kBlank{};
+    *asmcmd_ptr = kBlank;
     asmcmd_ptr->adr = cur_addr;
     asmcmd_ptr->seg = kNoSeg;
     asmcmd_ptr->dbg = 1;
@@ -427,21 +429,29 @@ void clear_asmcmd() {
 // --- Decoding ----------------------------------------------------------------------
 
 void disasm() {
+    if (!disasm_valid()) jmponerr(RC_INVALID);
+}
+
+void disasm1() {
+    if (!disasm1_valid()) jmponerr(RC_INVALID);
+}
+
+bool disasm_valid() {
     // After a CALL or INTO the bytes may be data: a variable starting here
     // in the last pass says they are.
     if (is_last_pass() && cmd_half_brk(last_asmcmd()) && check_var()) jmponerr(RC_VAR_AFTER);
     opcode[0].b = GetByte1();
-    disasm1();
+    return disasm1_valid();
 }
 
-void disasm1() {
+bool disasm1_valid() {
     if (!asmcmd_ptr->dbg) dbg_assertion_failed();
     for (OpGroup group : optab) {
         const std::uint16_t r = group();
-        if (r == DEC_OK) return;
-        if (r != DEC_DECLINE) jmponerr(RC_INVALID);
+        if (r == DEC_OK) return true;
+        if (r != DEC_DECLINE) return false;
     }
-    jmponerr(RC_INVALID);
+    return false;
 }
 
 bool ismemory(int i) {

@@ -79,6 +79,7 @@ constexpr std::int16_t CMD_CLI = 94, CMD_STI = 95, CMD_CLD = 96, CMD_STD = 97, C
 constexpr std::int16_t CMD_NOP = 99, CMD_DAA = 100;
 constexpr std::int16_t CMD_STOS = 101, CMD_LODS = 102, CMD_SCAS = 103;  // with an explicit memory operand
 constexpr std::int16_t CMD_ESC = 104;
+constexpr int kMaxCmd = CMD_ESC;  // the highest command code
 
 // The ALU operation named by bits 3..5 of an opcode or by a ModR/M reg field.
 constexpr std::int16_t kAluCmd[8] = {CMD_ADD, CMD_OR, CMD_ADC, CMD_SBB, CMD_AND, CMD_SUB, CMD_XOR, CMD_CMP};
@@ -177,6 +178,11 @@ void clear_asmcmd();
 void disasm();
 // Decodes from the byte already in opcode[0].
 void disasm1();
+// disasm and disasm1 that return false for an invalid instruction instead
+// of abandoning it (the walk meets invalid bytes often in its first pass,
+// and unwinding costs far more than a return).
+bool disasm_valid();
+bool disasm1_valid();
 bool ismemory(int i);
 
 std::uint16_t op3_push();

@@ -7,6 +7,8 @@
 // The last pass reads the maps to name operands and to walk the data areas.
 #include "dsx/dsxdata.h"
 
+#include <charconv>
+
 #include <string>
 
 #include "dsx/codloc.h"
@@ -356,12 +358,27 @@ bool _2_regs(std::uint16_t reg1, std::uint16_t reg2, std::uint16_t& val) {
 
 // ---- The last pass: names ---------------------------------------------------------
 
+namespace {
+
+// Appends the digits of v in `base` (hex digits in lower case).
+void append_number(std::string& out, unsigned v, int base) {
+    char digits[12];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v, base);
+    out.append(digits, r.ptr);
+}
+
+}  // namespace
+
 const char* Make_name(int name_tp, std::uint16_t seg, std::uint16_t off) {
-    if (name_tp == 1)
-        NameBuf = kv::format("var%u_%x", segfind1(seg) + 1u, off);
-    else if (name_tp == 4)
-        NameBuf = kv::format("data_%x", off);
-    else
+    if (name_tp == 1) {  // var<segment number>_<offset>
+        NameBuf.assign("var");
+        append_number(NameBuf, segfind1(seg) + 1u, 10);
+        NameBuf += '_';
+        append_number(NameBuf, off, 16);
+    } else if (name_tp == 4) {  // data_<offset>
+        NameBuf.assign("data_");
+        append_number(NameBuf, off, 16);
+    } else
         fatal(0, "Bad name_tp in file %s line %d", __FILE_NAME__, __LINE__);
     return NameBuf.c_str();
 }

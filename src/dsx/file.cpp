@@ -20,6 +20,8 @@
 
 namespace dsx {
 
+std::uint8_t space[kSpaceSize];  // the simulated address space
+
 std::FILE* fpin = nullptr;
 num start_addr;
 num end_addr;
@@ -31,7 +33,6 @@ num cur_addr;
 
 namespace {
 
-std::vector<std::uint8_t> space;           // the simulated address space
 std::uint32_t next_para = kFirstAllocPara;  // first free paragraph for alloc
 
 void close_input() {
@@ -116,7 +117,7 @@ void file_reset() {
     start_addr = end_addr = cur_addr = num{};
     filelen = maxfilelen = 0;
     psp_seg = stack_seg = 0;
-    space.assign(kSpaceSize, 0);
+    std::memset(space, 0, kSpaceSize);
     next_para = kFirstAllocPara;
 }
 
@@ -278,11 +279,6 @@ num c_alloc(std::uint32_t count, std::uint32_t size) {
     const num block = alloc(static_cast<std::uint32_t>(bytes));
     std::memset(mem_at(block), 0, static_cast<std::size_t>(bytes));
     return block;
-}
-
-std::uint8_t* mem_at(num addr) {
-    if (space.size() != kSpaceSize) space.assign(kSpaceSize, 0);
-    return &space[addr.linear()];
 }
 
 void mem_write_word(num addr, std::uint16_t value) {

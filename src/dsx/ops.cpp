@@ -3,7 +3,6 @@
 // memory operand uses, and the register and number texts.
 #include "dsx/ops.h"
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -75,10 +74,14 @@ std::uint16_t word_of(std::uint8_t lo, std::uint8_t hi) { return static_cast<std
 bool relocated(num at) { return relocfind1(at.seg(), at.off()) != kNoIndex; }
 
 char* format_num(std::uint16_t i) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     char* digits = strnum + 2;
-    const int n = std::snprintf(digits, sizeof strnum - 2, "%X", unsigned{i});
-    if (n < 0) return nullptr;
-    if (i > 9) std::strcat(digits, "h");
+    int n = 1;
+    while (n < 4 && (i >> (4 * n))) ++n;
+    for (int k = 0; k < n; ++k) digits[k] = kDigits[(i >> (4 * (n - 1 - k))) & 15];
+    char* end = digits + n;
+    if (i > 9) *end++ = 'h';
+    *end = '\0';
     if (digits[0] >= 'A' && digits[0] <= 'F') *--digits = '0';
     return digits;
 }
@@ -252,15 +255,11 @@ const char* getreg(unsigned code) {
     return "??reg??";
 }
 
-const char* getnum(std::uint16_t i) {
-    const char* text = format_num(i);
-    return text ? text : "??getnum??";
-}
+const char* getnum(std::uint16_t i) { return format_num(i); }
 
 const char* getsgnnum(std::int16_t i) {
     const std::uint16_t magnitude = static_cast<std::uint16_t>(i < 0 ? -i : i);
     char* text = format_num(magnitude);
-    if (!text) return "??getnum??";
     *--text = i < 0 ? '-' : '+';
     return text;
 }

@@ -8,6 +8,7 @@
 
 #include "common/hostclock.h"
 #include "dsx/codloc.h"
+#include "dsx/dsx.h"
 #include "dsx/dsxscr.h"
 #include "dsx/file.h"
 #include "dsx/main.h"
@@ -135,13 +136,61 @@ void stopoutput() {
     outputnl();
 }
 
+namespace {
+
+[[noreturn]] void piece_too_long(std::string_view text) {
+    fatal(0, "At output: frmt = '%s', n = %d <%d,'%s'>", std::string(text.substr(0, 64)), text.size(), __LINE__,
+          __FILE_NAME__);
+}
+
+// Counts n characters just appended to the writer's buffer.
+void counted(std::size_t n) {
+    check_written(fpout.commit());
+    curlinelen = static_cast<std::uint16_t>(curlinelen + n);
+    totalbytes += static_cast<std::uint32_t>(n);
+}
+
+// Ends a piece appended to the writer's buffer from `start` on: a piece of
+// 256 characters or more is an internal error (and is not written).
+void end_piece(std::size_t start) {
+    std::string& text = fpout.pending();
+    const std::size_t n = text.size() - start;
+    if (n >= kv::kMsgBufSize) {
+        const std::string piece = text.substr(start);
+        text.resize(start);
+        piece_too_long(piece);
+    }
+    counted(n);
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// `digits` upper-case hex digits of value, zero-padded, at p; returns the end.
+char* put_hex(char* p, std::uint32_t value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *p++ = kHexDigits[(value >> shift) & 15];
+    return p;
+}
+
+// SSSS:OOOO of a far address at p; returns the end.
+char* put_far(char* p, std::uint32_t value) {
+    p = put_hex(p, value >> 16, 4);
+    *p++ = ':';
+    return put_hex(p, value & 0xFFFF, 4);
+}
+
+}  // namespace
+
 void output_text(std::string_view text) {
-    if (text.size() >= kv::kMsgBufSize)
-        fatal(0, "At output: frmt = '%s', n = %d <%d,'%s'>", std::string(text.substr(0, 64)), text.size(), __LINE__,
-              __FILE_NAME__);
-    check_written(fpout.write(text));
-    curlinelen = static_cast<std::uint16_t>(curlinelen + text.size());
-    totalbytes += static_cast<std::uint32_t>(text.size());
+    if (text.size() >= kv::kMsgBufSize) piece_too_long(text);
+    fpout.pending().append(text);
+    counted(text.size());
+}
+
+void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t nargs) {
+    std::string& out = fpout.pending();
+    const std::size_t start = out.size();
+    kv::vformat_to(out, fmt, args, nargs);
+    end_piece(start);
 }
 
 void outputnl() {
@@ -170,9 +219,16 @@ void seekpos(std::uint16_t stop) {
         output_text("\t");
         return;
     }
-    std::string tabs(column / 8 - curlinelen / 8, '\t');
-    check_written(fpout.write(tabs));
-    totalbytes += static_cast<std::uint32_t>(tabs.size());
+    const unsigned tabs = column / 8 - curlinelen / 8;
+    static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    std::string& out = fpout.pending();
+    for (unsigned left = tabs; left > 0;) {
+        const unsigned n = left < kTabs.size() ? left : static_cast<unsigned>(kTabs.size());
+        out.append(kTabs.data(), n);
+        left -= n;
+    }
+    check_written(fpout.commit());
+    totalbytes += tabs;
     curlinelen = static_cast<std::uint16_t>(column);
 }
 
@@ -188,29 +244,35 @@ void seekassumefield() { seekpos(seek_tab[F_ASSUME]); }
 void seekheaderfield() { seekpos(seek_header); }
 
 void outputaddr(num addr) {
-    if (is_lst()) output("%Fp ", addr.ul);
+    if (!is_lst()) return;
+    char text[10];
+    char* end = put_far(text, addr.ul);
+    *end++ = ' ';
+    output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 void PrintAddress() { outputaddr(cur_addr); }
 
-void outputx(num addr, const std::string& layout) {
+void outputx(num addr, std::string_view layout) {
     if (!is_lst()) return;
-    std::string text;
-    for (char c : layout) {
+    // Every layout character gives at most nine characters of text.
+    char text[9 * kFrmtSize];
+    char* p = text;
+    for (char c : layout.substr(0, kFrmtSize)) {
         if (c == 'x') {
-            text += kv::format("%02X", readbyte(addr.seg(), addr.off()));
+            p = put_hex(p, readbyte(addr.seg(), addr.off()), 2);
             addr.set_off(static_cast<std::uint16_t>(addr.off() + 1));
         } else if (c == 'X') {
-            text += kv::format("%Np", readword(addr.seg(), addr.off()));
+            p = put_hex(p, readword(addr.seg(), addr.off()), 4);
             addr.set_off(static_cast<std::uint16_t>(addr.off() + 2));
         } else if (c == 'd') {
-            text += kv::format("%Fp", readdword(addr.seg(), addr.off()));
+            p = put_far(p, readdword(addr.seg(), addr.off()));
             addr.set_off(static_cast<std::uint16_t>(addr.off() + 4));
         } else {
-            text += c;
+            *p++ = c;
         }
     }
-    output_text(text);
+    output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
 }
 
 void outputHeader(std::uint8_t fill, const std::string& text) {
@@ -289,9 +351,14 @@ void output_byte(std::uint8_t value) { output(value < 16 ? "0%X" : "%X", value);
 void output_word(std::uint16_t value) { output("%04X", value); }
 
 std::string hex_text(std::uint16_t value) {
-    const std::string digits = kv::format("%X", value);
-    const bool letter = digits[0] >= 'A';
-    return (letter ? "0" : "") + digits + (value > 9 ? "h" : "");
+    char text[8];
+    char* p = text;
+    const int digits = value > 0xFFF ? 4 : value > 0xFF ? 3 : value > 0xF ? 2 : 1;
+    const std::uint32_t first = value >> (4 * (digits - 1));
+    if (first >= 10) *p++ = '0';  // a constant starting with a letter
+    p = put_hex(p, value, digits);
+    if (value > 9) *p++ = 'h';
+    return std::string(text, static_cast<std::size_t>(p - text));
 }
 
 void output_hex(std::uint16_t value) { output_text(hex_text(value)); }

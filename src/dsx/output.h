@@ -39,11 +39,14 @@ void set_out_file(const std::string& name);
 void startoutput();
 void stopoutput();
 
-// Writes one formatted piece (under 256 characters) of the current line.
+// Writes one piece (under 256 characters) of the current line.
 void output_text(std::string_view text);
+// Writes one piece formatted straight into the listing's buffer.
+void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t nargs);
 template <class... A>
 void output(std::string_view fmt, const A&... a) {
-    output_text(kv::format(fmt, a...));
+    const kv::FmtArg args[] = {kv::FmtArg(a)..., kv::FmtArg(0)};
+    output_formatted(fmt, args, sizeof...(A));
 }
 void outputnl();
 // Flushes and closes the listing; a failed write is an internal error.
@@ -63,7 +66,7 @@ void seekheaderfield();
 
 void outputaddr(num addr);
 void PrintAddress();
-void outputx(num addr, const std::string& layout);
+void outputx(num addr, std::string_view layout);
 void outputHeader(std::uint8_t fill, const std::string& text);
 void outputHorLine(void (*field)(), std::uint8_t fill);
 void outputorg(std::uint16_t off);

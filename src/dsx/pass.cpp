@@ -33,6 +33,7 @@ struct Progress {
     std::uint32_t size = 1;
     int shown = -1;
     int shown_pass = 0;
+    std::uint32_t next_at = 0;  // see next_percent_at
 } progress;
 
 bool is_middle_pass() { return options.pass != 1 && !is_last_pass(); }
@@ -135,9 +136,11 @@ void after_break() {
     breakflg = 0;
 }
 
-void decode_one() {
+// Decodes, evaluates and (last pass) writes one instruction; returns
+// false for an invalid one.
+bool decode_one() {
     clear_asmcmd();
-    disasm();
+    if (!disasm_valid()) return false;
     evalcmd();
     if (is_last_pass()) {
         outputcmd();
@@ -146,13 +149,16 @@ void decode_one() {
     if (breakflg) after_break();
     next_asmcmd();
     Put_relat_len();
+    return true;
 }
 
-[[noreturn]] void walk() {
+// Walks until decoding fails; returns the recovery code (the other codes
+// arrive by jmponerr).
+int walk() {
     reset_asmcmd();
     for (;;) {
         if (loccheck()) continue;
-        decode_one();
+        if (!decode_one()) return RC_INVALID;
     }
 }
 
@@ -202,7 +208,7 @@ void parsecodeseg() {
     for (;;) {
         try {
             if (!recover(code)) return;
-            walk();
+            code = walk();
         } catch (const PassRecovery& r) {
             code = r.code;
         }
@@ -211,6 +217,19 @@ void parsecodeseg() {
 
 void parsedataseg() { PrintDataSeg(segcurr()); }
 void parsestackseg() { PrintDataSeg(segcurr()); }
+
+namespace {
+
+// The linear address from which the progress reaches the percentage after
+// the one shown, so that most instructions need no division.
+std::uint32_t next_percent_at() {
+    if (progress.shown >= 100) return 0xFFFFFFFF;
+    const std::uint64_t k = static_cast<std::uint64_t>(progress.shown + 1);
+    const std::uint64_t done = (k * progress.size + 99) / 100;
+    return static_cast<std::uint32_t>(getStartAddr().linear() + done * (progress.units16 ? 16 : 1));
+}
+
+}  // namespace
 
 void Put_relat_len() {
     if (!progress.sized) {
@@ -221,7 +240,9 @@ void Put_relat_len() {
         if (progress.size == 0) progress.size = 1;
     }
     check_kbd();
-    const std::uint32_t cur = cur_addr.linear(), start = getStartAddr().linear();
+    const std::uint32_t cur = cur_addr.linear();
+    if (options.pass == progress.shown_pass && cur < progress.next_at) return;
+    const std::uint32_t start = getStartAddr().linear();
     std::uint32_t done = cur > start ? cur - start : 0;
     if (progress.units16) done /= 16;
     const int pct = static_cast<int>(std::min<std::uint64_t>(100, std::uint64_t{done} * 100 / progress.size));
@@ -231,6 +252,7 @@ void Put_relat_len() {
         progress.shown = pct;
         progress.shown_pass = options.pass;
     }
+    progress.next_at = next_percent_at();
 }
 
 }  // namespace dsx

@@ -113,7 +113,7 @@ std::uint16_t _seg_() {
     a.seg = ConvSegCode((byte0() >> 3) & 3);
     addfrmt("x:");
     opcode[0].b = getopcode();
-    disasm1();
+    if (!disasm1_valid()) return DEC_INVALID;
     switch (a.argnum) {
     case 0: return DEC_INVALID;
     case 1: return ismemory(0) ? DEC_OK : DEC_INVALID;

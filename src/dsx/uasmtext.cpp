@@ -6,7 +6,7 @@
 // through the listing writer's fields.
 #include "dsx/uasmtext.h"
 
-#include <algorithm>
+#include <array>
 
 #include <cstdint>
 #include <string_view>
@@ -123,11 +123,15 @@ constexpr bool comments_in_code_order() {
 }
 static_assert(comments_in_code_order());
 
-// The table is in code order (checked above): a binary search.
+// The comment row of every command code, looked up once per instruction.
+constexpr auto kCommentOf = [] {
+    std::array<const CmdComment*, kMaxCmd + 1> by_code{};
+    for (const CmdComment& c : kComments) by_code[static_cast<std::size_t>(c.code)] = &c;
+    return by_code;
+}();
+
 const CmdComment* find_comment(int code) {
-    const auto it = std::lower_bound(std::begin(kComments), std::end(kComments), code,
-                                     [](const CmdComment& c, int k) { return c.code < k; });
-    return it != std::end(kComments) && it->code == code ? &*it : nullptr;
+    return code >= 0 && code <= kMaxCmd ? kCommentOf[static_cast<std::size_t>(code)] : nullptr;
 }
 
 // The immediate port number of IN (operand 1) or OUT (operand 0), if any.
@@ -201,11 +205,14 @@ void output_direct(const Asmcmd& a, const operand& o, const OpName& n) {
         output_text(n.text);
         return;
     }
-    if (a.seg == kNoSeg) output("DS:");  // the default segment is always written
-    if (has_name(n, NAME_CONST))
+    if (a.seg == kNoSeg) output_text("DS:");  // the default segment is always written
+    if (has_name(n, NAME_CONST)) {
         output_text(n.text);
-    else
-        output("[ %s ]", getnum(o.op.mem.disp.off()));
+        return;
+    }
+    output_text("[ ");
+    output_text(getnum(o.op.mem.disp.off()));
+    output_text(" ]");
 }
 
 void output_indexed(const operand& o, const OpName& n) {
@@ -230,7 +237,10 @@ void output_indexed(const operand& o, const OpName& n) {
 void output_memory(const operand& o, int w, const OpName& n) {
     Asmcmd& a = *asmcmd_ptr;
     output_text(size_prefix(w));
-    if (a.seg != kNoSeg) output("%s:", getreg(a.seg));
+    if (a.seg != kNoSeg) {
+        output_text(getreg(a.seg));
+        output_text(":");
+    }
     if (o.mode == OP_DIRECT)
         output_direct(a, o, n);
     else
@@ -293,14 +303,16 @@ void output_label(const char* kind, std::uint16_t seg, std::uint16_t off) {
     const std::uint16_t i = lblfind1(seg, off);
     const bool defined = i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN);
     if (!defined && output_relative(kind, seg, off)) return;
-    output("%s%s", kind, labelname(i));
+    output_text(kind);
+    output_text(labelname(i));
 }
 
 void output_proc(const char* kind, std::uint16_t seg, std::uint16_t off) {
     const std::uint16_t i = prcfind1(seg, off);
     const bool defined = i != 0xFFFF && (prctab[i].flg & PRC_WRITTEN);
     if (!defined && output_relative(kind, seg, off)) return;
-    output("%s%s", kind, procname(i));
+    output_text(kind);
+    output_text(procname(i));
 }
 
 // The escape number of an ESC: the low three bits of the opcode and the
@@ -317,10 +329,13 @@ void output_operands() {
     const Asmcmd& a = *asmcmd_ptr;
     if (a.argnum == 0) return;
     seekargsfield();
-    if (a.cmd == CMD_ESC) output("%s,", getnum(esc_number(a)));
+    if (a.cmd == CMD_ESC) {
+        output_text(getnum(esc_number(a)));
+        output_text(",");
+    }
     outputop(0, a.size);
     if (a.argnum > 1) {
-        output(",");
+        output_text(",");
         outputop(1, a.size);
     }
 }
@@ -393,15 +408,10 @@ const char* getcmdname(int cod) {
 }
 
 void outputind(unsigned ind, const std::string& name) {
-    static constexpr const char* kPair[4][2] = {{"BX", "SI"}, {"BX", "DI"}, {"BP", "SI"}, {"BP", "DI"}};
-    static constexpr const char* kSingle[4] = {"SI", "DI", "BP", "BX"};
-    if (ind < 4)
-        output("[%s+%s", kPair[ind][0], kPair[ind][1]);
-    else if (ind < 8)
-        output("[%s", kSingle[ind - 4]);
-    else
-        output("[???");
-    output("%s]", name);
+    static constexpr const char* kText[8] = {"[BX+SI", "[BX+DI", "[BP+SI", "[BP+DI", "[SI", "[DI", "[BP", "[BX"};
+    output_text(ind < 8 ? kText[ind] : "[???");
+    output_text(name);
+    output_text("]");
 }
 
 void outputop_named(int i, int w, const OpName& name) {
@@ -434,13 +444,13 @@ void outputfixup() {
     a.fixup_typ = 0;
     outputnl();
     seekcodefield();
-    output("nop");
+    output_text("nop");
     seekcmntfield();
     output("; %d Fixup%s", n, n > 1 ? "s" : "");
     for (unsigned k = 1; k < n; ++k) {
         outputnl();
         seekcodefield();
-        output("nop");
+        output_text("nop");
     }
 }
 
