@@ -7,11 +7,13 @@
 #include "dsx/dsx.h"
 
 #include <array>
+#include <span>
 #include <cstdio>
 #include <cstdlib>
 
 #include "dsx/dsxdata.h"
 #include "dsx/dsxscr.h"
+#include "dsx/eval.h"
 #include "dsx/file.h"
 #include "dsx/main.h"
 #include "dsx/ops.h"
@@ -176,6 +178,11 @@ template <std::size_t N>
 std::uint16_t dispatch(const GroupRow (&rows)[N]) {
     return dispatch(rows, N);
 }
+
+constexpr GroupRow kOp3Push[] = {{0xE7, 0x06, [] { return _cmd_segreg1_(CMD_PUSH); }}};  // PUSH segment register
+constexpr GroupRow kOp3Pop[] = {{0xE7, 0x07, [] { return _cmd_segreg1_(CMD_POP); }}};    // POP segment register
+constexpr GroupRow kOp3Seg[] = {{0xE7, 0x26, _seg_}};                                    // segment override
+constexpr GroupRow kOp4[] = {{0xF0, 0xB0, _cmd_wreg_}};                                  // MOV register, immediate
 
 constexpr GroupRow kOp5[] = {
     {0xF8, 0x40, [] { return _cmd_reg_(CMD_INC, -1); }},    // INC word register
@@ -382,6 +389,32 @@ static_assert(op8_sorted(), "one op8 row per byte, in byte order");
 
 const OpGroup optab[8] = {op3_push, op3_pop, op3_seg, op4, op5, op6, op7, op8};
 
+namespace {
+
+// The groups at the head of optab that are a row table and nothing else: a
+// byte that no row of theirs matches is declined whatever follows it.
+constexpr std::span<const GroupRow> kTableGroups[] = {kOp3Push, kOp3Pop, kOp3Seg, kOp4, kOp5, kOp6};
+
+constexpr bool row_matches(std::span<const GroupRow> rows, unsigned b) {
+    for (const GroupRow& r : rows)
+        if ((b & r.mask) == r.value) return true;
+    return false;
+}
+
+// For every first byte, the first group of optab that may take it; the
+// groups before it would only decline.
+constexpr auto kFirstGroup = [] {
+    std::array<std::uint8_t, 256> first{};
+    for (unsigned b = 0; b < 256; ++b) {
+        std::size_t g = 0;
+        while (g < std::size(kTableGroups) && !row_matches(kTableGroups[g], b)) ++g;
+        first[b] = static_cast<std::uint8_t>(g);
+    }
+    return first;
+}();
+
+}  // namespace
+
 const char* cmd_mnemonic(int code) {
     if (code < 0 || code > kMaxCmd || !kMnemonicOf[static_cast<std::size_t>(code)]) return "??cmd??";
     return kMnemonicOf[static_cast<std::size_t>(code)];
@@ -418,12 +451,18 @@ void clear_asmcmd() {
     // Copied from a blank record: the compiler copies it with vector moves,
     // where value-initialising in place became a slow string store.
     static const Asmcmd kBlank{};
-    *asmcmd_ptr = kBlank;
-    asmcmd_ptr->adr = cur_addr;
-    asmcmd_ptr->seg = kNoSeg;
-    asmcmd_ptr->dbg = 1;
-    geteffectiveseg(0, R_DS);
-    geteffectiveseg(1, R_DS);
+    Asmcmd& a = *asmcmd_ptr;
+    a = kBlank;
+    a.adr = cur_addr;
+    a.seg = kNoSeg;
+    a.dbg = 1;
+    // Both operands on DS (no override yet), without reading the record back.
+    const std::uint16_t ds = getsegval(R_DS);
+    const std::uint8_t ds_prob = getsegprob(R_DS);
+    for (operand& o : a.operand) {
+        o.op.mem.eff_addr.set_seg(ds);
+        o.op.mem.eff_seg_prob = ds_prob;
+    }
 }
 
 // --- Decoding ----------------------------------------------------------------------
@@ -446,8 +485,8 @@ bool disasm_valid() {
 
 bool disasm1_valid() {
     if (!asmcmd_ptr->dbg) dbg_assertion_failed();
-    for (OpGroup group : optab) {
-        const std::uint16_t r = group();
+    for (std::size_t g = kFirstGroup[opcode[0].b & 0xFF]; g < std::size(optab); ++g) {
+        const std::uint16_t r = optab[g]();
         if (r == DEC_OK) return true;
         if (r != DEC_DECLINE) return false;
     }
@@ -462,10 +501,10 @@ bool ismemory(int i) {
 
 // --- The groups --------------------------------------------------------------------
 
-std::uint16_t op3_push() { return (byte0() & 0xE7) == 0x06 ? _cmd_segreg1_(CMD_PUSH) : DEC_DECLINE; }
-std::uint16_t op3_pop() { return (byte0() & 0xE7) == 0x07 ? _cmd_segreg1_(CMD_POP) : DEC_DECLINE; }
-std::uint16_t op3_seg() { return (byte0() & 0xE7) == 0x26 ? _seg_() : DEC_DECLINE; }
-std::uint16_t op4() { return (byte0() & 0xF0) == 0xB0 ? _cmd_wreg_() : DEC_DECLINE; }
+std::uint16_t op3_push() { return dispatch(kOp3Push); }
+std::uint16_t op3_pop() { return dispatch(kOp3Pop); }
+std::uint16_t op3_seg() { return dispatch(kOp3Seg); }
+std::uint16_t op4() { return dispatch(kOp4); }
 std::uint16_t op5() { return dispatch(kOp5); }
 std::uint16_t op6() { return dispatch(kOp6); }
 

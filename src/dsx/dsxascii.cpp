@@ -115,6 +115,9 @@ bool str_dup(std::uint32_t start, std::uint32_t str_len, std::uint32_t buf_len) 
     SubStr.fill(0);
     DupNmbr = 0;
     if (str_len == 0 || str_len > kMaxPattern || buf_len < str_len) return false;
+    // Too short for the least number of repetitions, or not repeated even
+    // once: most lengths tried end here, before the pattern is copied.
+    if (MinElemNum * str_len > buf_len || data_byte(start + str_len) != data_byte(start)) return false;
     for (std::uint32_t k = 0; k < str_len; ++k) SubStr[k] = data_byte(start + k);
     const auto repeats = [&](std::uint32_t at) {
         for (std::uint32_t k = 0; k < str_len; ++k)

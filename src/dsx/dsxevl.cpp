@@ -5,6 +5,7 @@
 // maps (dsxdata.h) and applies the interrupt conventions (dsxintr.h).
 #include "dsx/dsxevl.h"
 
+#include <array>
 #include <cstdint>
 
 #include "dsx/dsx.h"
@@ -28,8 +29,14 @@ bool is_imm(int i) { return cmd().argnum > i && opd(i).mode == OP_IMM; }
 std::uint8_t flg(int i) { return opd(i).op.mem.flg; }
 
 bool has_map(std::uint16_t seg) {
-    for (const Seg_Tab& t : SegTab)
-        if (t.seg_addrs == seg) return true;
+    // Most questions are about the segment asked about last.
+    static std::size_t last = 0;
+    if (last < SegTab.size() && SegTab[last].seg_addrs == seg) return true;
+    for (std::size_t i = 0; i < SegTab.size(); ++i) {
+        if (SegTab[i].seg_addrs != seg) continue;
+        last = i;
+        return true;
+    }
     return false;
 }
 
@@ -222,10 +229,17 @@ constexpr bool rules_in_code_order() {
 }
 static_assert(rules_in_code_order());
 
+// The rule of every command code (none for most).
+constexpr auto kRuleOf = [] {
+    std::array<Rule, kMaxCmd + 1> by_code{};
+    for (const CmdRule& r : kRules) by_code[static_cast<std::size_t>(r.cmd)] = r.rule;
+    return by_code;
+}();
+
 bool command_rule() {
-    for (const CmdRule& r : kRules)
-        if (r.cmd == cmd().cmd) return r.rule();
-    return false;
+    const int code = cmd().cmd;
+    if (code < 0 || code > kMaxCmd || !kRuleOf[static_cast<std::size_t>(code)]) return false;
+    return kRuleOf[static_cast<std::size_t>(code)]();
 }
 
 void tail() {

@@ -143,9 +143,9 @@ namespace {
           __FILE_NAME__);
 }
 
-// Counts n characters just appended to the writer's buffer.
+// Counts n characters just appended to the writer's buffer (which is handed
+// on at the end of the line).
 void counted(std::size_t n) {
-    check_written(fpout.commit());
     curlinelen = static_cast<std::uint16_t>(curlinelen + n);
     totalbytes += static_cast<std::uint32_t>(n);
 }
@@ -227,7 +227,6 @@ void seekpos(std::uint16_t stop) {
         out.append(kTabs.data(), n);
         left -= n;
     }
-    check_written(fpout.commit());
     totalbytes += tabs;
     curlinelen = static_cast<std::uint16_t>(column);
 }

@@ -4,6 +4,7 @@
 
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
+#include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
 
@@ -20,9 +21,26 @@ namespace {
 num linear_key(num addr) { return num{addr.linear()}; }
 num key_of(const Reloctab& r) { return linear_key(r.addr); }
 
+// One bit per linear address, set where an entry starts: most lookups (every
+// memory operand and immediate) find nothing and end at the bit.
+std::vector<std::uint64_t> entry_bits;
+
+bool has_entry_bit(std::uint32_t linear) {
+    return !entry_bits.empty() && (entry_bits[linear >> 6] >> (linear & 63)) & 1u;
+}
+
+void set_entry_bit(std::uint32_t linear) {
+    if (entry_bits.empty()) entry_bits.assign(kSpaceSize / 64, 0);
+    entry_bits[linear >> 6] |= std::uint64_t{1} << (linear & 63);
+}
+
 std::size_t search(num addr, bool insert) {
     const num key = linear_key(addr);
-    if (!insert) return locbsearch(key, reloctab.data(), reloctab.size(), key_of, nullfun);
+    if (!insert) {
+        if (!has_entry_bit(key.ul)) return kNoEntry;
+        return locbsearch(key, reloctab.data(), reloctab.size(), key_of, nullfun);
+    }
+    set_entry_bit(key.ul);
     auto rlcins = [addr](num, std::size_t pos) {
         if (relocinfo.total >= relocinfo.max)
             fatal(0, "rlcins(): Too many relocations! [%d>=%d], Addr = %Fp\n", relocinfo.total, relocinfo.max, addr.ul);
@@ -37,12 +55,14 @@ std::size_t search(num addr, bool insert) {
 
 void reloc_reset() {
     reloctab.clear();
+    entry_bits.clear();
     relocinfo = RelocInfo{};
 }
 
 void relocinit(unsigned count) {
     if (count > kMaxRelocs) fatal_1(0, "To many rellocations (%d > %d)", count, kMaxRelocs);
     reloctab.clear();
+    entry_bits.clear();
     reloctab.reserve(count);
     relocinfo = RelocInfo{static_cast<std::uint16_t>(count), 0, true};
 }
