@@ -1,6 +1,8 @@
 // Host files: case-blind lookup of existing files and the CR LF writer.
 #include "common/hostfile.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -58,16 +60,18 @@ bool TextWriter::open(const std::string& name, bool append) {
 
 void TextWriter::attach(std::FILE* stream) {
     close();
-    buf_.clear();
+    len_ = 0;
     fp_ = stream;
     owned_ = false;
     failed_ = false;
 }
 
-bool TextWriter::write(std::string_view text) {
-    if (!fp_) return false;
-    buf_.append(text);
-    return commit();
+void TextWriter::grow(std::size_t more) {
+    const std::size_t cap = std::max(cap_ * 2, std::max(kFlushAt + 4096, len_ + more));
+    std::unique_ptr<char[]> bigger(new char[cap]);
+    if (len_) std::memcpy(bigger.get(), buf_.get(), len_);
+    buf_ = std::move(bigger);
+    cap_ = cap;
 }
 
 void TextWriter::append_crlf(std::string& out, std::string_view text) {
@@ -84,10 +88,10 @@ void TextWriter::append_crlf(std::string& out, std::string_view text) {
 
 // Hands the buffered text to the stream, its line ends as CR LF.
 bool TextWriter::drain() {
-    if (buf_.empty()) return !failed_;
+    if (len_ == 0) return !failed_;
     out_.clear();
-    append_crlf(out_, buf_);
-    buf_.clear();
+    append_crlf(out_, std::string_view(buf_.get(), len_));
+    len_ = 0;
     if (std::fwrite(out_.data(), 1, out_.size(), fp_) != out_.size()) failed_ = true;
     return !failed_;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,12 +34,38 @@ public:
     void attach(std::FILE* stream);
     bool is_open() const { return fp_ != nullptr; }
     // Writes `text`; returns false when the host wrote less than asked.
-    bool write(std::string_view text);
-    // The text not yet written, for a caller that formats straight into it
-    // (appending only); commit() then writes it out when enough has gathered.
-    std::string& pending() { return buf_; }
+    bool write(std::string_view text) {
+        if (!fp_) return false;
+        put(text);
+        return commit();
+    }
+    // Appends `text` without writing anything yet: a caller that writes
+    // many small pieces calls commit() once in a while (at a line end).
+    void put(std::string_view text) {
+        const std::size_t n = text.size();
+        if (n > cap_ - len_) grow(n);
+        char* to = buf_.get() + len_;
+        const char* from = text.data();
+        // Most pieces are a few characters: fixed-size copies (two that may
+        // overlap) instead of a call.
+        if (n >= 8 && n <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        } else if (n > 16) {
+            std::memcpy(to, from, n);
+        }
+        len_ += n;
+    }
+    // Writes the text put so far once enough of it has gathered.
     bool commit() {
-        if (buf_.size() >= kFlushAt) return fp_ && drain();
+        if (len_ >= kFlushAt) return fp_ && drain();
         return fp_ && !failed_;
     }
     bool flush();
@@ -46,13 +74,16 @@ public:
 
 private:
     static constexpr std::size_t kFlushAt = 64 * 1024;
+    void grow(std::size_t more);
     bool drain();
     static void append_crlf(std::string& out, std::string_view text);
 
     std::FILE* fp_ = nullptr;
     bool owned_ = false;
     bool failed_ = false;
-    std::string buf_;  // text with '\n' ends, not yet handed to the stream
+    // Text with '\n' ends, not yet handed to the stream.
+    std::unique_ptr<char[]> buf_;
+    std::size_t len_ = 0, cap_ = 0;
     std::string out_;  // the same with CR LF ends, while it is written
 };
 

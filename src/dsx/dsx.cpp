@@ -168,15 +168,25 @@ unsigned d_bit() { return opcode[0].c0().d_s_v; }
 
 std::int16_t alu_of_byte() { return kAluCmd[(byte0() >> 3) & 7]; }
 
-std::uint16_t dispatch(const GroupRow* rows, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if ((byte0() & rows[i].mask) == rows[i].value) return rows[i].form();
-    return DEC_DECLINE;
+// For every byte, the first row of `rows` it matches (N: none).
+template <std::size_t N>
+constexpr std::array<std::uint8_t, 256> first_rows(const GroupRow (&rows)[N]) {
+    static_assert(N < 256);
+    std::array<std::uint8_t, 256> first{};
+    for (unsigned b = 0; b < 256; ++b) {
+        std::size_t i = 0;
+        while (i < N && (b & rows[i].mask) != rows[i].value) ++i;
+        first[b] = static_cast<std::uint8_t>(i);
+    }
+    return first;
 }
 
-template <std::size_t N>
-std::uint16_t dispatch(const GroupRow (&rows)[N]) {
-    return dispatch(rows, N);
+// The form of the first row the instruction byte matches.
+template <const auto& rows>
+std::uint16_t dispatch() {
+    static constexpr auto kFirst = first_rows(rows);
+    const std::size_t i = kFirst[byte0() & 0xFF];
+    return i < std::size(rows) ? rows[i].form() : DEC_DECLINE;
 }
 
 constexpr GroupRow kOp3Push[] = {{0xE7, 0x06, [] { return _cmd_segreg1_(CMD_PUSH); }}};  // PUSH segment register
@@ -501,15 +511,15 @@ bool ismemory(int i) {
 
 // --- The groups --------------------------------------------------------------------
 
-std::uint16_t op3_push() { return dispatch(kOp3Push); }
-std::uint16_t op3_pop() { return dispatch(kOp3Pop); }
-std::uint16_t op3_seg() { return dispatch(kOp3Seg); }
-std::uint16_t op4() { return dispatch(kOp4); }
-std::uint16_t op5() { return dispatch(kOp5); }
-std::uint16_t op6() { return dispatch(kOp6); }
+std::uint16_t op3_push() { return dispatch<kOp3Push>(); }
+std::uint16_t op3_pop() { return dispatch<kOp3Pop>(); }
+std::uint16_t op3_seg() { return dispatch<kOp3Seg>(); }
+std::uint16_t op4() { return dispatch<kOp4>(); }
+std::uint16_t op5() { return dispatch<kOp5>(); }
+std::uint16_t op6() { return dispatch<kOp6>(); }
 
 std::uint16_t op7() {
-    const std::uint16_t r = dispatch(kOp7);
+    const std::uint16_t r = dispatch<kOp7>();
     return r == DEC_DECLINE ? op7str() : r;
 }
 

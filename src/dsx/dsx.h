@@ -118,6 +118,7 @@ constexpr unsigned kFrmtSize = 80;
 
 struct Asmcmd {
     char frmt[kFrmtSize] = {};  // byte layout for the hex column, last pass only
+    std::uint8_t frmt_len = 0;  // its length
     num adr;                    // address of the first byte (the first prefix)
     std::uint8_t argnum = 0;    // 0, 1 or 2 operands
     std::uint8_t size = 0;      // size code

@@ -3,6 +3,8 @@
 // memory operand uses, and the register and number texts.
 #include "dsx/ops.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -90,11 +92,13 @@ char* format_num(std::uint16_t i) {
 
 void ops_reset() { std::memset(strnum, 0, sizeof strnum); }
 
-void addfrmt(const char* text) {
+void addfrmt(std::string_view text) {
     if (!is_last_pass()) return;
-    char* f = asmcmd_ptr->frmt;
-    const std::size_t used = std::strlen(f);
-    std::strncat(f, text, kFrmtSize - 1 - used);
+    Asmcmd& a = *asmcmd_ptr;
+    const std::size_t n = std::min<std::size_t>(text.size(), kFrmtSize - 1 - a.frmt_len);
+    std::memcpy(a.frmt + a.frmt_len, text.data(), n);
+    a.frmt_len = static_cast<std::uint8_t>(a.frmt_len + n);
+    a.frmt[a.frmt_len] = '\0';
 }
 
 void read_modrm() { opcode[1].b = getopcode(); }
@@ -249,10 +253,16 @@ std::uint16_t ConvSegCode(unsigned code) {
     return kSegCode[code];
 }
 
+// The name of every register code (codes run to DH).
+constexpr auto kNameOfReg = [] {
+    std::array<const char*, R_DH + 1> by_code{};
+    for (const RegName& r : kRegNames) by_code[r.code] = r.name;
+    return by_code;
+}();
+
 const char* getreg(unsigned code) {
-    for (const RegName& r : kRegNames)
-        if (r.code == code) return r.name;
-    return "??reg??";
+    const char* name = code < kNameOfReg.size() ? kNameOfReg[code] : nullptr;
+    return name ? name : "??reg??";
 }
 
 const char* getnum(std::uint16_t i) { return format_num(i); }

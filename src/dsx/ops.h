@@ -6,11 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace dsx {
 
 // Appends a piece of byte-layout text to the current record (last pass only).
-void addfrmt(const char* text);
+void addfrmt(std::string_view text);
 // Reads a ModR/M byte into opcode[1].
 void read_modrm();
 

@@ -143,24 +143,11 @@ namespace {
           __FILE_NAME__);
 }
 
-// Counts n characters just appended to the writer's buffer (which is handed
-// on at the end of the line).
+// Counts n characters just put into the writer (which is handed on at
+// the end of the line).
 void counted(std::size_t n) {
     curlinelen = static_cast<std::uint16_t>(curlinelen + n);
     totalbytes += static_cast<std::uint32_t>(n);
-}
-
-// Ends a piece appended to the writer's buffer from `start` on: a piece of
-// 256 characters or more is an internal error (and is not written).
-void end_piece(std::size_t start) {
-    std::string& text = fpout.pending();
-    const std::size_t n = text.size() - start;
-    if (n >= kv::kMsgBufSize) {
-        const std::string piece = text.substr(start);
-        text.resize(start);
-        piece_too_long(piece);
-    }
-    counted(n);
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -182,15 +169,15 @@ char* put_far(char* p, std::uint32_t value) {
 
 void output_text(std::string_view text) {
     if (text.size() >= kv::kMsgBufSize) piece_too_long(text);
-    fpout.pending().append(text);
+    fpout.put(text);
     counted(text.size());
 }
 
 void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t nargs) {
-    std::string& out = fpout.pending();
-    const std::size_t start = out.size();
-    kv::vformat_to(out, fmt, args, nargs);
-    end_piece(start);
+    static std::string piece;  // kept for its capacity
+    piece.clear();
+    kv::vformat_to(piece, fmt, args, nargs);
+    output_text(piece);
 }
 
 void outputnl() {
@@ -221,10 +208,9 @@ void seekpos(std::uint16_t stop) {
     }
     const unsigned tabs = column / 8 - curlinelen / 8;
     static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    std::string& out = fpout.pending();
     for (unsigned left = tabs; left > 0;) {
         const unsigned n = left < kTabs.size() ? left : static_cast<unsigned>(kTabs.size());
-        out.append(kTabs.data(), n);
+        fpout.put(kTabs.substr(0, n));
         left -= n;
     }
     totalbytes += tabs;

@@ -459,7 +459,7 @@ void outputcmd() {
     Comment_pref = "";
     const Asmcmd& a = *asmcmd_ptr;
     outputaddr(a.adr);
-    outputx(a.adr, a.frmt);
+    outputx(a.adr, std::string_view(a.frmt, a.frmt_len));
     seekcodefield();
     if (a.pref) {
         output_text(getcmdname(a.pref));
