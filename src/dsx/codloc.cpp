@@ -4,6 +4,7 @@
 #include "dsx/codloc.h"
 
 #include "common/console.h"
+#include "dsx/dsx.h"
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
@@ -81,6 +82,18 @@ void show_procedure(std::uint16_t index) {
     kv::con_puts_at(46, 14, procname(index));
 }
 
+// Records the instruction that makes a definition: the one being decoded
+// (or, for a jump table's entries and the interrupt marks, examined). The
+// loader's definition of the entry point comes from no instruction.
+void add_source(RefSpan& refs) {
+    if (options.pass == 0) {
+        refs.add(num{});
+        refs.add(kEndMarker);
+        return;
+    }
+    refs.add(asmcmd_ptr->adr);
+}
+
 // The number in a name: the table position, the entry point's own entries
 // taking no number.
 unsigned name_number(std::uint16_t index, num addr) { return (addr > entrypoint ? index - 1u : index) + 1u; }
@@ -126,6 +139,7 @@ Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t 
     l.flg |= flags;
     ++l.nref;
     if (stat > l.stat) l.stat = stat;
+    add_source(l.refs);
     if (locnext.typ == LOC_LABEL && locnext.p == key) locnext.stat = l.stat;
     recent_loc_push(seg, off, LOC_LABEL);
     if (!(flags & LBL_FAR_RELOC)) mark_code_segments(seg);
@@ -141,6 +155,7 @@ Prctab* prcdef(std::uint16_t seg, std::uint16_t off, Prcflg flags, std::uint8_t 
     p.flg |= flags;
     ++p.nref;
     if (stat > p.stat) p.stat = stat;
+    add_source(p.refs);
     if (locnext.typ == LOC_PROC && locnext.p == key) locnext.stat = p.stat;
     recent_loc_push(seg, off, LOC_PROC);
     check_kbd();
@@ -217,6 +232,66 @@ void prcundef(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At prcundef %d '%s'", __LINE__, __FILE_NAME__);
     const std::uint16_t i = prcfind1(seg, off);
     undef(prctab, prcinfo, i, i != 0xFFFF && (prctab[i].flg & PRC_START));
+}
+
+bool loc_refs_within(std::uint16_t seg, std::uint16_t off, num from, num to) {
+    const std::uint16_t l = lblfind1(seg, off), p = prcfind1(seg, off);
+    if (l == 0xFFFF && p == 0xFFFF) return false;
+    if (l != 0xFFFF && !lbltab[l].refs.within(from, to)) return false;
+    return p == 0xFFFF || prctab[p].refs.within(from, to);
+}
+
+namespace {
+
+// The index of the last entry at or before key, or kNoEntry.
+template <class T>
+std::size_t at_or_before(const std::vector<T>& tab, num key) {
+    const std::size_t i = locbsearch(key, tab.data(), tab.size(), key_of<T>, [](num, std::size_t pos) { return pos; });
+    if (locfound) return i;
+    return i == 0 ? kNoEntry : i - 1;
+}
+
+}  // namespace
+
+bool loc_confirmed_before(std::uint16_t seg, std::uint16_t off) {
+    const num key = num::make(seg, off);
+    const std::size_t l = at_or_before(lbltab, key), p = at_or_before(prctab, key);
+    const bool has_l = l != kNoEntry && lbltab[l].n.seg() == seg;
+    const bool has_p = p != kNoEntry && prctab[p].n.seg() == seg;
+    const auto label_ok = [&] { return lbltab[l].nref > 0 || (lbltab[l].flg & LBL_START); };
+    const auto proc_ok = [&] { return prctab[p].nref > 0 || (prctab[p].flg & PRC_START); };
+    if (has_l && has_p) {
+        if (lbltab[l].n > prctab[p].n) return label_ok();
+        if (prctab[p].n > lbltab[l].n) return proc_ok();
+        return label_ok() || proc_ok();
+    }
+    if (has_l) return label_ok();
+    return has_p && proc_ok();
+}
+
+namespace {
+
+template <class T, class Keep>
+void takeback_within(std::vector<T>& tab, TabInfo& info, num from, num to, Keep keep) {
+    // The end marker is above every address: the search stops before it.
+    std::size_t i = locbsearch(from, tab.data(), tab.size(), key_of<T>, [](num, std::size_t pos) { return pos; });
+    while (i + 1 < tab.size() && tab[i].n < to) {
+        if (tab[i].n > from && tab[i].refs.within(from, to) && !keep(tab[i].n))
+            remove_entry(tab, info, i);
+        else
+            ++i;
+    }
+}
+
+}  // namespace
+
+void loc_takeback_within(num from, num to) {
+    if (!ready) fatal(0, "At loc_takeback_within %d '%s'", __LINE__, __FILE_NAME__);
+    takeback_within(lbltab, lblinfo, from, to, [](num) { return false; });
+    // The open procedure stays (a table behind the walk, inside the
+    // procedure that reads it): its closing looks its entries up.
+    takeback_within(prctab, prcinfo, from, to,
+                    [](num at) { return !cur_prc.noproc && (at == cur_prc.cur || at == cur_prc.base); });
 }
 
 std::uint16_t lblnext(std::uint16_t seg, std::uint16_t off) { return next_offset(lbltab, seg, off); }

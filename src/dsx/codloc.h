@@ -30,11 +30,27 @@ enum : Prcflg {
     PRC_WRITTEN = 0x1000,  // as LBL_WRITTEN, for a procedure's head or entry line
 };
 
+// The addresses of the instructions that referenced an entry, over all
+// passes since it was made: the lowest and the highest (a definition made
+// by no instruction, the entry point's, spans every address). A jump table
+// tells from them the entries that only the decoding of its own words made.
+struct RefSpan {
+    num lo = kEndMarker;
+    num hi;
+    void add(num from) {
+        if (from < lo) lo = from;
+        if (from > hi) hi = from;
+    }
+    // Every referencing instruction lies at from <= address < to.
+    bool within(num from, num to) const { return lo <= hi && from <= lo && hi < to; }
+};
+
 struct Lbltab {
     Lblflg flg = 0;
     std::uint8_t stat = 0;
     std::int16_t nref = 0;
     num n;
+    RefSpan refs;
 };
 
 struct Prctab {
@@ -45,6 +61,7 @@ struct Prctab {
     num n;
     std::uint16_t ds_in = 0;
     std::uint16_t ds_out = 0;
+    RefSpan refs;
 };
 
 struct TabInfo {
@@ -85,6 +102,18 @@ std::uint16_t prcfind1(std::uint16_t seg, std::uint16_t off);
 // Taking back one definition.
 void lblundef(std::uint16_t seg, std::uint16_t off);
 void prcundef(std::uint16_t seg, std::uint16_t off);
+// Whether there is a label or a procedure at seg:off and every one there
+// was referenced only by instructions at addresses from <= a < to.
+bool loc_refs_within(std::uint16_t seg, std::uint16_t off, num from, num to);
+// Whether the nearest label or procedure at or before seg:off, in seg, has
+// been referenced in this pass already or is the entry point's: a run of
+// code through seg:off began at a location this pass has reached, not at
+// one that only an earlier pass's decoding made.
+bool loc_confirmed_before(std::uint16_t seg, std::uint16_t off);
+// Removes every label and procedure at an address from < a < to whose
+// referencing instructions all lie at from <= address < to (a jump table's
+// words at from..to, which an earlier pass decoded as instructions).
+void loc_takeback_within(num from, num to);
 std::uint16_t lblnext(std::uint16_t seg, std::uint16_t off);
 std::uint16_t prcnext(std::uint16_t seg, std::uint16_t off);
 std::uint16_t labelref(std::uint16_t index);

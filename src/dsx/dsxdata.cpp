@@ -72,8 +72,14 @@ std::uint8_t var_of(std::uint8_t type) { return type == VAR_SURE_CONST ? VAR_NON
 
 // Index of the entry of `seg`, or -1.
 int find_entry(std::uint16_t seg) {
-    for (std::size_t i = 0; i < SegTab.size(); ++i)
-        if (SegTab[i].seg_addrs == seg) return static_cast<int>(i);
+    // Most questions are about the segment asked about last.
+    static std::size_t last = 0;
+    if (last < SegTab.size() && SegTab[last].seg_addrs == seg) return static_cast<int>(last);
+    for (std::size_t i = 0; i < SegTab.size(); ++i) {
+        if (SegTab[i].seg_addrs != seg) continue;
+        last = i;
+        return static_cast<int>(i);
+    }
     return -1;
 }
 
@@ -226,8 +232,10 @@ namespace {
 void mark_code() {
     const int i = find_entry(asmcmd_ptr->adr.seg());
     if (i < 0) return;
-    auto& code = SegTab[static_cast<std::size_t>(i)].code;
-    for (std::uint16_t off = asmcmd_ptr->adr.off(); off != cur_addr.off(); ++off) code[off] = true;
+    Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
+    if (t.start.empty()) t.start.assign(0x10000, false);
+    t.start[asmcmd_ptr->adr.off()] = true;
+    for (std::uint16_t off = asmcmd_ptr->adr.off(); off != cur_addr.off(); ++off) t.code[off] = true;
 }
 
 }  // namespace
@@ -236,6 +244,33 @@ bool Var_Named(std::uint16_t seg, std::uint16_t offset) {
     if (is_com() && offset < kComLowArea) return false;  // the prefix: no data lines
     if (var_in(seg, offset) == VAR_NONE) return false;
     return !SegTab[static_cast<std::size_t>(find_entry(seg))].code[offset];
+}
+
+bool Code_Start(std::uint16_t seg, std::uint16_t offset) {
+    const int i = find_entry(seg);
+    if (i < 0) return false;
+    const auto& start = SegTab[static_cast<std::size_t>(i)].start;
+    return !start.empty() && start[offset];
+}
+
+bool Code_Byte(std::uint16_t seg, std::uint16_t offset) {
+    const int i = find_entry(seg);
+    return i >= 0 && SegTab[static_cast<std::size_t>(i)].code[offset];
+}
+
+void Set_Table_Words(std::uint16_t seg, std::uint32_t from, std::uint32_t to) {
+    const int i = find_entry(seg);
+    if (i < 0) return;
+    auto& table = SegTab[static_cast<std::size_t>(i)].table;
+    if (table.empty()) table.assign(0x10000, false);
+    for (std::uint32_t off = from; off < to && off < table.size(); ++off) table[off] = true;
+}
+
+bool Table_Word(std::uint16_t seg, std::uint32_t offset) {
+    const int i = find_entry(seg);
+    if (i < 0) return false;
+    const auto& table = SegTab[static_cast<std::size_t>(i)].table;
+    return offset < table.size() && table[offset];
 }
 
 // ---- Named constants ----------------------------------------------------------

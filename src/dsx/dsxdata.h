@@ -41,6 +41,12 @@ struct Seg_Tab {
     // Offsets that the data pass decoded as instruction bytes: a variable
     // there is never written as a data line, so it is not named.
     std::vector<bool> code;
+    // Offsets at which the data pass decoded an instruction, and the bytes
+    // of the near jump tables it read (code addresses, one word to a line,
+    // never text): each made at its first mark, so that a segment without
+    // code or tables costs nothing.
+    std::vector<bool> start;
+    std::vector<bool> table;
 };
 
 extern std::vector<Seg_Tab> SegTab;
@@ -83,6 +89,14 @@ bool check_var();
 // True when a variable starts at seg:offset and the listing defines it (it
 // does not lie inside bytes decoded as code, nor in a COM's prefix).
 bool Var_Named(std::uint16_t seg, std::uint16_t offset);
+// Whether the data pass decoded an instruction that starts at seg:offset,
+// and whether it decoded the byte there as part of any instruction.
+bool Code_Start(std::uint16_t seg, std::uint16_t offset);
+bool Code_Byte(std::uint16_t seg, std::uint16_t offset);
+// Marks the bytes [from, to) of seg as a table of near code addresses
+// (nothing without a map, that is before the data pass); and reads a mark.
+void Set_Table_Words(std::uint16_t seg, std::uint32_t from, std::uint32_t to);
+bool Table_Word(std::uint16_t seg, std::uint32_t offset);
 
 // The named constants.
 void Set_EQU(std::uint16_t val);

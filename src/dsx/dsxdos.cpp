@@ -14,6 +14,7 @@
 #include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
+#include "dsx/reloc.h"
 #include "dsx/uasmtext.h"
 
 namespace dsx {
@@ -273,13 +274,31 @@ void Set_Proc(std::uint16_t seg_reg, std::uint16_t off_reg) {
     prcdef(seg, off, flags, code_status);
 }
 
-// The last pass only writes, as for Set_Proc.
+// The end of a resident part (INT 27h's DX) is an address, not a sign of
+// code: a label there would have the last pass decode whatever follows the
+// resident part, the transient part's messages included, as instructions.
+// So the address is named by what the data pass found there: a label at
+// an instruction it decoded in a run from a location it has reached (not
+// from one that only an earlier pass's decoding of data made, which goes
+// after this pass); a byte variable where its walk went past without
+// decoding, that is in data. An address ahead of the walk, inside an
+// instruction or in such an unconfirmed run gets no mark: the listing
+// names it by what is there in the end, or writes the number. The last
+// pass only writes, as for Set_Proc.
 void Set_Label(std::uint16_t reg) {
     if (is_last_pass()) return;
     valinfo vi;
     const std::uint16_t off = getregval(reg, vi);
     if (vi.prob != 1) return;
-    lbldef(cur_addr.seg(), off, 0, code_status);
+    const std::uint16_t seg = cur_addr.seg();
+    if (Code_Start(seg, off) && loc_confirmed_before(seg, off)) {
+        lbldef(seg, off, 0, code_status);
+        return;
+    }
+    if (!has_map(seg) || !IsDataSeg(seg) || Code_Byte(seg, off)) return;
+    if (off >= asmcmd_ptr->adr.off() || off >= DataEnd(seg)) return;
+    if (options.ftype == FT_COM && off < kComImageStart) return;
+    if (Is_Var_Seg(seg, off) == VAR_NONE) Set_Var_Seg(seg, off, VAR_BYTE);
 }
 
 }  // namespace dsx

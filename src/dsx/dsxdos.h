@@ -70,8 +70,11 @@ void Set_Variable(std::uint16_t seg_reg, std::uint16_t off_reg);
 // register model holds now) as an interrupt handler procedure. Definitions
 // are made on the passes before the last only.
 void Set_Proc(std::uint16_t seg_reg, std::uint16_t off_reg);
-// A label in the current segment at the register's value, when certain.
-// Passes before the last only.
+// Names the address in the register (when certain) in the current
+// segment, for INT 27h's end of the resident part: a label when the data
+// pass decoded an instruction there or a label is there already, a byte
+// variable when the walk has gone past it as data, else nothing. Passes
+// before the last only.
 void Set_Label(std::uint16_t reg);
 
 }  // namespace dsx

@@ -331,11 +331,24 @@ void print_unset(int name_flag, std::uint16_t loc, std::uint32_t len, std::uint8
     outputnl();
 }
 
+// A word of a near jump table (Set_Table_Words) is a code address: it is
+// written on a line of its own, so that a run of equal entries or bytes
+// that look like text do not hide the label it names.
+bool table_word_here() {
+    const std::uint16_t at = here();
+    return VarLen >= 2 && Table_Word(cur_addr.seg(), at) && Table_Word(cur_addr.seg(), at + 1u) && !IsReloc(at);
+}
+
 // One classified line at the current address.
 void print_line(int name_flag, std::uint16_t loc, std::uint8_t size) {
     DataClass = size;
     PrintAddress();
-    SetDataClass();
+    if (table_word_here()) {
+        DataClass = DC_WORD;
+        CrntFieldLen = 2;
+    } else {
+        SetDataClass();
+    }
     TmpIP = here();
     PrintDataArea();
     write_name(name_flag, loc);
@@ -433,11 +446,28 @@ void print_stack_segment(std::uint16_t seg) {
 
 }  // namespace
 
+namespace {
+
+// The data pass's string marking over [start, last] (last inclusive, as
+// AsciiVarsSet takes it), leaving out the words of jump tables.
+void mark_strings(std::uint32_t start, std::uint32_t last) {
+    const std::uint16_t seg = segcurr();
+    std::uint32_t from = start;
+    for (std::uint32_t at = start; at <= last; ++at) {
+        if (!Table_Word(seg, at)) continue;
+        if (at > from) AsciiVarsSet(from, at - 1);
+        from = at + 1;
+    }
+    if (from <= last) AsciiVarsSet(from, last);
+}
+
+}  // namespace
+
 void PrintDataSeg(std::uint16_t seg_num) {
     Put_relat_len();
     const bool data = IsDataSeg(seg_num);
     if (is_data_pass()) {
-        if (data) AsciiVarsSet(0, DataEnd(seg_num));
+        if (data) mark_strings(0, DataEnd(seg_num));
         return;
     }
     if (!is_last_pass()) return;
@@ -482,7 +512,7 @@ void outputdb(std::uint16_t start, std::uint16_t count) {
     if (count == 0) return;
     const std::uint32_t stop = start + static_cast<std::uint32_t>(count);
     if (is_data_pass()) {
-        AsciiVarsSet(start, stop);
+        mark_strings(start, stop);
         return;
     }
     if (!is_last_pass()) return;

@@ -75,21 +75,29 @@ void set_jmp_tab(std::uint16_t seg, std::uint16_t off, std::int16_t cmd, std::ui
     const std::uint8_t stat = code_status ? static_cast<std::uint8_t>(code_status - 1) : 0;
     const std::uint16_t code_seg = asmcmd_ptr->adr.seg();
     const std::uint16_t code_top = seg_top(code_seg);
-    // at is 32-bit and only grows: the walk ends within the segment.
-    for (std::uint32_t at = off; at + size - 1 <= 0xFFFF && at < loc_next(seg, static_cast<std::uint16_t>(at));
-         at += size) {
+    // at is 32-bit and only grows: the walk ends within the segment. It
+    // ends on the first offset that is not the table's.
+    std::uint32_t at = off;
+    for (; at + size - 1 <= 0xFFFF && at < loc_next_in_table(seg, off, static_cast<std::uint16_t>(at)); at += size) {
         if (size == 4) {
             const auto o = static_cast<std::uint16_t>(at);
             const std::uint16_t target_off = readword(seg, o);
             const std::uint16_t target_seg = readword(seg, static_cast<std::uint16_t>(o + 2));
-            if (!far_segment_ok(seg, at, target_seg)) return;
+            if (!far_segment_ok(seg, at, target_seg)) break;
             define(target_seg, target_off, stat);
             continue;
         }
         const std::uint16_t target = near_entry(seg, at, size);
-        if (target == 0 || target >= code_top) return;
+        if (target == 0 || target >= code_top) break;
         define(code_seg, target, stat);
     }
+    // The labels and procedures inside the table that only the decoding of
+    // its words made are taken back: the walk must not decode the table.
+    if (at == off) return;
+    const num end{(static_cast<std::uint32_t>(seg) << 16) + at};  // FFFF:FFFF + 1 wraps: nothing goes
+    loc_takeback_within(num::make(seg, off), end);
+    // The listing writes the words of a near table as code addresses.
+    if (size == 2 && is_data_pass()) Set_Table_Words(seg, off, at);
 }
 
 }  // namespace dsx

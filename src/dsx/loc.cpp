@@ -265,6 +265,25 @@ std::uint16_t loc_next(std::uint16_t seg, std::uint16_t off) {
     return infile > off ? static_cast<std::uint16_t>(infile - 1) : off;
 }
 
+// An earlier pass decodes straight on through the bytes after a flow
+// break, so the words of a jump table that follows its jump are taken as
+// instructions, and their "jumps" leave labels inside the table. Such a
+// label was referenced from the table's words before it only; a location
+// that any other instruction referenced (the code after the table, reached
+// by the bounds check or from further on) still ends the table.
+std::uint16_t loc_next_in_table(std::uint16_t seg, std::uint16_t table, std::uint16_t off) {
+    const std::uint16_t infile = SegEnd(seg);
+    std::uint16_t from = off;
+    for (;;) {
+        const std::uint16_t l = lblnext(seg, from), p = prcnext(seg, from);
+        const std::uint16_t nearest = l < p ? l : p;
+        if (nearest == 0xFFFF || nearest >= infile) break;
+        if (!loc_refs_within(seg, nearest, num::make(seg, table), num::make(seg, nearest))) return nearest;
+        from = static_cast<std::uint16_t>(nearest + 1);
+    }
+    return infile > off ? static_cast<std::uint16_t>(infile - 1) : off;
+}
+
 const char* _brkname_(std::uint16_t kind) {
     static const char* const names[] = {"No-break", "BRK_START", "BRK_JMP", "BRK_RET",
                                         "BRK_FRET", "BRK_EXIT",  "BRK_IRET", "BRK_JMPTAB"};

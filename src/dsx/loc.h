@@ -68,6 +68,10 @@ int loccheck();
 void locafterbreak(std::uint16_t brk_flag);
 void locreset();
 std::uint16_t loc_next(std::uint16_t seg, std::uint16_t off);
+// As loc_next for the entry at `off` of the jump table that starts at
+// `table`, skipping every location that only instructions decoded from the
+// table's own words before it (table <= address < location) referenced.
+std::uint16_t loc_next_in_table(std::uint16_t seg, std::uint16_t table, std::uint16_t off);
 const char* _brkname_(std::uint16_t kind);
 // Looks for a jump table behind an indirect jump or call.
 void setjmptab();

@@ -355,14 +355,16 @@ bool known_direct(const operand& o) { return o.mode == OP_DIRECT && o.op.mem.eff
 
 // The first line of the comment field: the word at a known direct address,
 // the character of a byte immediate, then the command's comment.
-std::string comment_text() {
+const std::string& comment_text() {
+    static std::string text;  // kept for its capacity
     const Asmcmd& a = *asmcmd_ptr;
-    std::string sep = "; ";
-    std::string text;
+    const char* sep = "; ";
+    text.clear();
     if (const operand* o = first_operand(a, known_direct)) {
         const std::uint16_t seg = o->op.mem.eff_addr.seg();
         const std::uint16_t off = o->op.mem.disp.off();
-        text += kv::format("; [%Np:%Np] = ", seg, off) + hex_text(readword(seg, off));
+        kv::format_to(text, "; [%Np:%Np] = ", seg, off);
+        text += hex_text(readword(seg, off));
         sep = "  ";
     }
     // A byte immediate whose value is a printable character.
@@ -370,13 +372,14 @@ std::string comment_text() {
         return o.mode == OP_IMM && a.size == SZ_BYTE && isascii(o.op.mem.disp.b(0));
     };
     if (const operand* o = first_operand(a, char_immediate)) {
-        text += kv::format("%s'%c'", sep, o->op.mem.disp.b(0));
+        kv::format_to(text, "%s'%c'", sep, o->op.mem.disp.b(0));
         sep = "  ";
     }
-    if (*Comment_pref)
-        text += sep + Comment_pref;
-    else if (*Comment)
-        text += sep + Comment;
+    const char* own = *Comment_pref ? Comment_pref : Comment;
+    if (*own) {
+        text += sep;
+        text += own;
+    }
     return text;
 }
 
@@ -385,7 +388,7 @@ void outputcmnt() {
         outputcmnt_int();
         return;
     }
-    const std::string text = comment_text();
+    const std::string& text = comment_text();
     if (text.empty()) return;
     seekcmntfield();
     output_text(text);

@@ -99,6 +99,23 @@ std::vector<Program> interrupt_programs() {
          {"loc_2:\t\t; N-Ref=1\r\n\t\tmov\tDX,offset loc_2\r\n\t\tint\t27h\t\t\t; Terminate and stay resident" +
           kMore + ";" + kUp + "DX-offset of non-resident part\r\n"},
          {}},
+        // The end of the resident part is an address: where the walk went
+        // past it as data (the transient part's bytes before the
+        // installing code), a variable names it and the bytes stay data.
+        {"resident part ending at data", "KV_NASM",
+         "org 100h\n jmp init\nhandler: iret\nresident_end:\n db 1, 2, 3, 0FEh\ninit: mov ax, 2509h\n"
+         " mov dx, handler\n int 21h\n mov dx, resident_end\n int 27h\n",
+         {"proc_1\t\tendp\r\n\r\n\r\n\r\nvar1_103\tdb\t1, 2, 3, 0FEh\r\nloc_1:",
+          "\t\tmov\tDX,offset var1_103\r\n\t\tint\t27h\t\t\t; Terminate and stay resident"},
+         {"loc_2", "add\t"}},
+        // Ahead of the walk the data pass cannot tell code from data yet: no
+        // label is made there (it would have the bytes decoded as code), and
+        // the number stays a number.
+        {"resident part ending after the INT 27h", "KV_NASM",
+         "org 100h\n jmp init\nhandler: iret\ninit: mov ax, 2509h\n mov dx, handler\n int 21h\n"
+         " mov dx, tail\n int 27h\ntail: db 1, 2, 3, 0FEh\n",
+         {"\t\tmov\tDX,110h\r\n\t\tint\t27h\t\t\t; Terminate and stay resident", "\t\tdw\t201h, 0FE03h\r\n"},
+         {"loc_2", "add\t"}},
         {"multiplex with AL known", "KV_NASM",
          "org 100h\n mov ax, 1601h\n mov dx, packet\n int 2Fh\n mov ax, 4C00h\n int 21h\npacket: db 'pkt'\n",
          {"\t\tmov\tDX,offset var1_", "\t\tint\t2Fh\t\t\t; Multiplex Interrupt" + kMore + ";" + kUp + "AL-func code" +
@@ -188,6 +205,29 @@ std::vector<Program> table_programs() {
          "org 100h\n mov bx, target\n jmp bx\n dw target\ntarget: mov ax, 4C00h\n int 21h\n",
          {"\t\tjmp\tBX\r\n"},
          {"loc_1", "mov\tAX,4C00h"}},
+        // A switch table right after its jump, whose words (277h: "ja +2")
+        // pass 1 decodes as jumps to labels inside the table: those labels
+        // neither end the table nor are decoded as code, while the label
+        // after the table (also the target of one of those "jumps") ends
+        // it. The run of equal entries is written one entry to a line.
+        {"table whose words decode as jumps into it", "KV_NASM",
+         "org 100h\n mov bx, [val]\n cmp bx, 5\n ja after\n shl bx, 1\n jmp [cs:table+bx]\n"
+         "table: dw case1, case1, case1, case1, case1, case1\nafter: mov ax, 4C00h\n int 21h\nval: dw 0\n"
+         " times 277h-100h-($-$$) db 0\ncase1: mov ax, 4C01h\n int 21h\n",
+         {"\t\tjmp\tWord Ptr CS:var1_110[BX]\r\n\r\nvar1_110\tdw\toffset loc_2\r\n\t\tdw\toffset loc_2\r\n"
+          "\t\tdw\toffset loc_2\r\n\t\tdw\toffset loc_2\r\n\t\tdw\toffset loc_2\r\n\t\tdw\toffset loc_2\r\n"
+          "loc_1:\t\t; N-Ref=1\r\n\t\tmov\tAX,4C00h\r\n",
+          "loc_2:\t\t; N-Ref=6\r\n\t\tmov\tAX,4C01h\r\n"},
+         {"loc_3", "dup (277h)", "jnbe\t$"}},
+        // The code right after a table, reached only from further on (no
+        // bounds check), still ends it, though its first word would pass
+        // for an entry.
+        {"table ended by a label reached from further on", "KV_NASM",
+         "org 100h\n mov bx, [val]\n shl bx, 1\n jmp [cs:table+bx]\ntable: dw case1, case1\n"
+         "after: mov ax, 4C00h\n int 21h\nval: dw 0\n times 277h-100h-($-$$) db 0\ncase1: mov dx, 1\n jmp after\n",
+         {"var1_10b\tdw\toffset loc_2\r\n\t\tdw\toffset loc_2\r\nloc_1:\t\t; N-Ref=1\r\n\t\tmov\tAX,4C00h\r\n",
+          "loc_2:\t\t; N-Ref=2\r\n\t\tmov\tDX,1\r\n\t\tjmp\tloc_1\r\n"},
+         {"loc_3"}},
         // A table at the very end of the segment's bytes: the reading stops
         // there.
         {"table at the end of the file", "KV_NASM",

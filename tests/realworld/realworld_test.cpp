@@ -34,12 +34,7 @@ struct Example {
 const Example kExamples[] = {
     {"tstat", "examples/tstat.c", "examples/tstat.com", "KV_BCC", nullptr},
     {"menu", "examples/menu.asm", "examples/menu.exe", "KV_FASM", nullptr},
-    {"ticker", "examples/ticker.asm", "examples/ticker.com", "KV_NASM",
-     // INT 27h with DX = end of the resident part, followed by the data of
-     // the transient part: the label at DX is taken as code, the message
-     // there is decoded as instructions, and "mov DX,offset var1_157"
-     // names a variable the listing never defines.
-     "dsx decodes the data after the INT 27h end-of-resident label as code"},
+    {"ticker", "examples/ticker.asm", "examples/ticker.com", "KV_NASM", nullptr},
 };
 
 // A fresh build of the example in `dir`; `map` gets bcc's symbol map.
@@ -163,11 +158,10 @@ struct Switch {
 
 const Switch kSwitches[] = {
     {"_class_mark", 8, nullptr},
-    // The 23 words after "cmp AL,16h" are read as 15: a label that an
-    // earlier pass placed at 0AC1, inside the table, by decoding the
-    // table's words as instructions, ends it (the rest is listed as code,
-    // and the cases 'q' and 'w' get no label).
-    {"_run_report", 23, "run_report's jump table is cut short at a stray label inside it"},
+    // The 23 words after "cmp AL,16h": pass 1 decodes them as instructions
+    // and leaves labels inside the table (one at 0AC1, after 15 words);
+    // those must neither end the table nor be decoded as code.
+    {"_run_report", 23, nullptr},
 };
 
 class RealworldCUtility : public testing::Test {
