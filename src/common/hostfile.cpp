@@ -74,25 +74,23 @@ void TextWriter::grow(std::size_t more) {
     cap_ = cap;
 }
 
-void TextWriter::append_crlf(std::string& out, std::string_view text) {
-    std::size_t from = 0;
-    while (from < text.size()) {
+bool TextWriter::write(std::string_view text) {
+    if (!fp_) return false;
+    for (std::size_t from = 0; from < text.size();) {
         const std::size_t nl = text.find('\n', from);
         const std::size_t stop = nl == std::string_view::npos ? text.size() : nl;
-        out.append(text.data() + from, stop - from);
+        put(text.substr(from, stop - from));
         if (nl == std::string_view::npos) break;
-        out.append("\r\n", 2);
+        put_line_end();
         from = nl + 1;
     }
+    return commit();
 }
 
-// Hands the buffered text to the stream, its line ends as CR LF.
+// Hands the buffered text to the stream.
 bool TextWriter::drain() {
-    if (len_ == 0) return !failed_;
-    out_.clear();
-    append_crlf(out_, std::string_view(buf_.get(), len_));
+    if (len_ != 0 && std::fwrite(buf_.get(), 1, len_, fp_) != len_) failed_ = true;
     len_ = 0;
-    if (std::fwrite(out_.data(), 1, out_.size(), fp_) != out_.size()) failed_ = true;
     return !failed_;
 }
 

@@ -33,14 +33,12 @@ public:
     // Writes to an already open stream (standard output) without owning it.
     void attach(std::FILE* stream);
     bool is_open() const { return fp_ != nullptr; }
-    // Writes `text`; returns false when the host wrote less than asked.
-    bool write(std::string_view text) {
-        if (!fp_) return false;
-        put(text);
-        return commit();
-    }
-    // Appends `text` without writing anything yet: a caller that writes
-    // many small pieces calls commit() once in a while (at a line end).
+    // Writes `text` (its '\n' as CR LF); returns false when the host wrote
+    // less than asked.
+    bool write(std::string_view text);
+    // Appends a piece of a line, text without '\n', without writing
+    // anything yet: a caller that writes many small pieces ends each line
+    // with put_line_end() and calls commit() once in a while.
     void put(std::string_view text) {
         const std::size_t n = text.size();
         if (n > cap_ - len_) grow(n);
@@ -63,6 +61,7 @@ public:
         }
         len_ += n;
     }
+    void put_line_end() { put("\r\n"); }
     // Writes the text put so far once enough of it has gathered.
     bool commit() {
         if (len_ >= kFlushAt) return fp_ && drain();
@@ -76,15 +75,13 @@ private:
     static constexpr std::size_t kFlushAt = 64 * 1024;
     void grow(std::size_t more);
     bool drain();
-    static void append_crlf(std::string& out, std::string_view text);
 
     std::FILE* fp_ = nullptr;
     bool owned_ = false;
     bool failed_ = false;
-    // Text with '\n' ends, not yet handed to the stream.
+    // Text with CR LF ends, not yet handed to the stream.
     std::unique_ptr<char[]> buf_;
     std::size_t len_ = 0, cap_ = 0;
-    std::string out_;  // the same with CR LF ends, while it is written
 };
 
 }  // namespace kv

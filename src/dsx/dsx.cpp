@@ -7,6 +7,9 @@
 #include "dsx/dsx.h"
 
 #include <array>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <span>
 #include <cstdio>
 #include <cstdlib>
@@ -458,11 +461,14 @@ int last_asmcmd() {
 bool cmd_half_brk(int code) { return code == CMD_CALL || code == CMD_INTO; }
 
 void clear_asmcmd() {
-    // Copied from a blank record: the compiler copies it with vector moves,
-    // where value-initialising in place became a slow string store.
+    // Copied from a blank record, with vector moves (value-initialising in
+    // place became a slow string store), all but the layout text: as a C
+    // string it is empty once its first character is.
+    static_assert(std::is_trivially_copyable_v<Asmcmd> && std::is_standard_layout_v<Asmcmd>);
     static const Asmcmd kBlank{};
     Asmcmd& a = *asmcmd_ptr;
-    a = kBlank;
+    std::memcpy(static_cast<void*>(&a), &kBlank, offsetof(Asmcmd, frmt));
+    a.frmt[0] = '\0';
     a.adr = cur_addr;
     a.seg = kNoSeg;
     a.dbg = 1;

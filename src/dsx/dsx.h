@@ -117,8 +117,7 @@ struct operand {
 constexpr unsigned kFrmtSize = 80;
 
 struct Asmcmd {
-    char frmt[kFrmtSize] = {};  // byte layout for the hex column, last pass only
-    std::uint8_t frmt_len = 0;  // its length
+    std::uint8_t frmt_len = 0;  // length of frmt
     num adr;                    // address of the first byte (the first prefix)
     std::uint8_t argnum = 0;    // 0, 1 or 2 operands
     std::uint8_t size = 0;      // size code
@@ -129,6 +128,7 @@ struct Asmcmd {
     std::uint8_t dbg = 0;       // in-use mark
     std::uint8_t fixup = 0;     // nop lines the listing adds after the instruction
     std::uint8_t fixup_typ = 0; // fixup bits
+    char frmt[kFrmtSize] = {};  // byte layout for the hex column, last pass only (last: see clear_asmcmd)
 };
 
 // An instruction byte with its two views: code0 for the first byte (w and

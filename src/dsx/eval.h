@@ -32,10 +32,12 @@ struct Vword {
 
 // One register cell. For the codes 0..7 only the low certainty and the low
 // origin are used.
+// flg comes after prob: a copy of flg with prob[V_LO] into a valinfo, as
+// one two-byte load, would stall on the separate byte stores just made.
 struct Regval {
     Vword v;
-    Vflag flg = 0;
     Vprob prob = {0, 0};
+    Vflag flg = 0;
     Vloc loc = {};
 };
 

@@ -49,6 +49,15 @@ unsigned long long leading_number(const char* text) {
 }
 
 // The word after an option that takes one; `missing` when there is none.
+// The -h header as the page titles carry it: cut to its length, and a line
+// break in it (which would break the page layout) written as a space.
+std::string page_title(const char* text) {
+    std::string title = std::string(text).substr(0, kMaxHeaderLen);
+    for (char& c : title)
+        if (c == '\n' || c == '\r') c = ' ';
+    return title;
+}
+
 const char* option_word(int argc, const char* const* argv, int& i, const char* missing) {
     if (i + 1 >= argc) helpexit(missing);
     return argv[++i];
@@ -69,7 +78,7 @@ void take_option(int argc, const char* const* argv, int& i, Numbers& n) {
         case 'a': options.outformat = OUT_ASM; break;
         case 't': options.outformat = OUT_LST; break;
         case 'e': Interface = 0; break;
-        case 'h': options.header = std::string(option_word(argc, argv, i, "\aHeader nissing in -h option\n")).substr(0, kMaxHeaderLen); break;
+        case 'h': options.header = page_title(option_word(argc, argv, i, "\aHeader nissing in -h option\n")); break;
         case 'o': options.outfname = option_word(argc, argv, i, "\aOutput file-name missing\n"); break;
         case 'u': options.up = static_cast<std::uint16_t>(std::atoi(option_word(argc, argv, i, "\aProcessor No missing at -u option\n"))); break;
         case 'p': n.npass = leading_number(word + 2); break;

@@ -3,6 +3,7 @@
 // start of code lines and breaks pages every 55 lines.
 #include "dsx/output.h"
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -152,9 +153,24 @@ void counted(std::size_t n) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// The two upper-case hex digits of every byte value.
+constexpr auto kHexPairs = [] {
+    std::array<char, 512> pairs{};
+    for (unsigned b = 0; b < 256; ++b) {
+        pairs[2 * b] = kHexDigits[b >> 4];
+        pairs[2 * b + 1] = kHexDigits[b & 15];
+    }
+    return pairs;
+}();
+
 // `digits` upper-case hex digits of value, zero-padded, at p; returns the end.
 char* put_hex(char* p, std::uint32_t value, int digits) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *p++ = kHexDigits[(value >> shift) & 15];
+    if (digits & 1) *p++ = kHexDigits[(value >> (4 * --digits)) & 15];
+    for (int shift = 4 * (digits - 2); shift >= 0; shift -= 8) {
+        const char* pair = &kHexPairs[2 * ((value >> shift) & 0xFF)];
+        *p++ = pair[0];
+        *p++ = pair[1];
+    }
     return p;
 }
 
@@ -181,7 +197,8 @@ void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t 
 }
 
 void outputnl() {
-    check_written(fpout.write("\n"));
+    fpout.put_line_end();
+    check_written(fpout.commit());
     curlinelen = 0;
     ++totallines;
     ++curlinenum;

@@ -79,6 +79,10 @@ const std::vector<OptionCase>& cases() {
              EXPECT_EQ(options.header, "-a123456789012345678");
              EXPECT_EQ(options.outformat, dsx::OUT_LST);
          }},
+        // A line break in the page title would break the page layout.
+        {"-h with line breaks", {"-h", "two\nlines\r", "-o", "%", "@prog.com"}, 0, "", [] {
+             EXPECT_EQ(options.header, "two lines ");
+         }},
         {"-p2 below the minimum", {"-p2", "-o", "%", "@prog.com"}, 1, "Usage:\n", nullptr},
         {"-p256 not wrapped to 0", {"-p256", "-o", "%", "@prog.com"}, 1, "Usage:\n", nullptr},
         {"-p with a separate word gives 0", {"-p", "5", "-o", "%", "@prog.com"}, 1, "Usage:\n", nullptr},
