@@ -62,6 +62,14 @@ public:
         len_ += n;
     }
     void put_line_end() { put("\r\n"); }
+    // Appends n copies of c (a run of tabs, mostly a few).
+    void put_run(char c, std::size_t n) {
+        if (n + 8 > cap_ - len_) grow(n + 8);
+        char* to = buf_.get() + len_;
+        // Eight at once, into room the buffer has anyway; only n count.
+        for (std::size_t k = 0; k < n; k += 8) std::memset(to + k, c, 8);
+        len_ += n;
+    }
     // Writes the text put so far once enough of it has gathered.
     bool commit() {
         if (len_ >= kFlushAt) return fp_ && drain();

@@ -36,7 +36,7 @@ namespace {
 
 struct Mnemonic {
     std::int16_t code;
-    const char* text;
+    std::string_view text;
 };
 
 constexpr Mnemonic kMnemonics[] = {
@@ -150,7 +150,7 @@ constexpr bool sorted_by_code() {
 static_assert(sorted_by_code(), "one mnemonic per command code, in code order");
 
 constexpr auto kMnemonicOf = [] {
-    std::array<const char*, kMaxCmd + 1> by_code{};
+    std::array<std::string_view, kMaxCmd + 1> by_code{};
     for (const Mnemonic& m : kMnemonics) by_code[static_cast<std::size_t>(m.code)] = m.text;
     return by_code;
 }();
@@ -428,8 +428,8 @@ constexpr auto kFirstGroup = [] {
 
 }  // namespace
 
-const char* cmd_mnemonic(int code) {
-    if (code < 0 || code > kMaxCmd || !kMnemonicOf[static_cast<std::size_t>(code)]) return "??cmd??";
+std::string_view cmd_mnemonic(int code) {
+    if (code < 0 || code > kMaxCmd || kMnemonicOf[static_cast<std::size_t>(code)].empty()) return "??cmd??";
     return kMnemonicOf[static_cast<std::size_t>(code)];
 }
 

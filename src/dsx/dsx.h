@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "dsx/num.h"
 
@@ -86,7 +87,7 @@ constexpr std::int16_t kAluCmd[8] = {CMD_ADD, CMD_OR, CMD_ADC, CMD_SBB, CMD_AND,
 
 // The mnemonic of a command code; "??cmd??" for a code without one. The near
 // and far returns are "retn" and "retf" (old assemblers spell both "ret").
-const char* cmd_mnemonic(int code);
+std::string_view cmd_mnemonic(int code);
 
 // --- Group and handler results -------------------------------------------------
 constexpr std::uint16_t DEC_OK = 0, DEC_DECLINE = 2, DEC_INVALID = 3;

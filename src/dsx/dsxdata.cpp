@@ -282,6 +282,10 @@ bool Is_EQU(std::uint16_t val) { return EQU_tab[val / 8] & EQU_mask[val & 7]; }
 void Print_EQU() {
     bool any = false;
     for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
+        if (EQU_tab[v / 8] == 0) {  // eight values at once
+            v |= 7;
+            continue;
+        }
         if (!Is_EQU(static_cast<std::uint16_t>(v))) continue;
         any = true;
         outputnl();

@@ -117,7 +117,11 @@ void file_reset() {
     start_addr = end_addr = cur_addr = num{};
     filelen = maxfilelen = 0;
     psp_seg = stack_seg = 0;
-    std::memset(space, 0, kSpaceSize);
+    // A fresh process finds the space zero already; clearing it anyway
+    // would have the host map all of its pages.
+    static bool used = false;
+    if (used) std::memset(space, 0, kSpaceSize);
+    used = true;
     next_para = kFirstAllocPara;
 }
 

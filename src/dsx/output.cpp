@@ -137,19 +137,12 @@ void stopoutput() {
     outputnl();
 }
 
-namespace {
-
-[[noreturn]] void piece_too_long(std::string_view text) {
+void piece_too_long(std::string_view text) {
     fatal(0, "At output: frmt = '%s', n = %d <%d,'%s'>", std::string(text.substr(0, 64)), text.size(), __LINE__,
           __FILE_NAME__);
 }
 
-// Counts n characters just put into the writer (which is handed on at
-// the end of the line).
-void counted(std::size_t n) {
-    curlinelen = static_cast<std::uint16_t>(curlinelen + n);
-    totalbytes += static_cast<std::uint32_t>(n);
-}
+namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -182,12 +175,6 @@ char* put_far(char* p, std::uint32_t value) {
 }
 
 }  // namespace
-
-void output_text(std::string_view text) {
-    if (text.size() >= kv::kMsgBufSize) piece_too_long(text);
-    fpout.put(text);
-    counted(text.size());
-}
 
 void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t nargs) {
     static std::string piece;  // kept for its capacity
@@ -224,12 +211,7 @@ void seekpos(std::uint16_t stop) {
         return;
     }
     const unsigned tabs = column / 8 - curlinelen / 8;
-    static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    for (unsigned left = tabs; left > 0;) {
-        const unsigned n = left < kTabs.size() ? left : static_cast<unsigned>(kTabs.size());
-        fpout.put(kTabs.substr(0, n));
-        left -= n;
-    }
+    fpout.put_run('\t', tabs);
     totalbytes += tabs;
     curlinelen = static_cast<std::uint16_t>(column);
 }
@@ -349,8 +331,12 @@ void output_prc_end(std::uint16_t proc_index) {
     outputnl();
 }
 
-void output_byte(std::uint8_t value) { output(value < 16 ? "0%X" : "%X", value); }
-void output_word(std::uint16_t value) { output("%04X", value); }
+void output_byte(std::uint8_t value) { output_text(std::string_view(&kHexPairs[2u * value], 2)); }
+
+void output_word(std::uint16_t value) {
+    output_byte(static_cast<std::uint8_t>(value >> 8));
+    output_byte(static_cast<std::uint8_t>(value));
+}
 
 std::string hex_text(std::uint16_t value) {
     char text[8];

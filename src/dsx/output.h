@@ -39,12 +39,23 @@ void set_out_file(const std::string& name);
 void startoutput();
 void stopoutput();
 
-// Writes one piece (under 256 characters) of the current line.
-void output_text(std::string_view text);
+[[noreturn]] void piece_too_long(std::string_view text);
+
+// Writes one piece (under 256 characters) of the current line. Inline: a
+// listing line is some ten pieces.
+inline void output_text(std::string_view text) {
+    if (text.size() >= kv::kMsgBufSize) piece_too_long(text);
+    fpout.put(text);
+    curlinelen = static_cast<std::uint16_t>(curlinelen + text.size());
+    totalbytes += static_cast<std::uint32_t>(text.size());
+}
 // Writes one piece formatted straight into the listing's buffer.
 void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t nargs);
 template <class... A>
 void output(std::string_view fmt, const A&... a) {
+    if constexpr (sizeof...(A) == 0) {
+        if (fmt.find('%') == std::string_view::npos) return output_text(fmt);  // a plain text
+    }
     const kv::FmtArg args[] = {kv::FmtArg(a)..., kv::FmtArg(0)};
     output_formatted(fmt, args, sizeof...(A));
 }

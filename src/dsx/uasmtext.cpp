@@ -401,7 +401,7 @@ void outputcmnt() {
 
 }  // namespace
 
-const char* getcmdname(int cod) {
+std::string_view getcmdname(int cod) {
     set_comment(cod);
     if (cod == CMD_RETN || cod == CMD_RETF) {
         if (options.asm_ver <= 400) return "ret";

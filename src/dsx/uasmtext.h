@@ -16,7 +16,7 @@ void outputcmd();
 
 // The mnemonic of a command code, spelled for the assembler version; sets
 // Comment for the commands that have a comment and leaves it otherwise.
-const char* getcmdname(int cod);
+std::string_view getcmdname(int cod);
 
 // What the variable naming says of an operand: a name text or none and,
 // for a memory operand, what the name stands for.

@@ -210,7 +210,7 @@ std::string expected_mnemonic(const dsx::Asmcmd& a) {
         {"jnb", "jae"},     {"jnbe", "ja"},    {"jnl", "jge"},  {"jnle", "jg"},
         {"loopnz", "loopne"}, {"loopz", "loope"}, {"retn", "ret"}, {"xlat", "xlatb"},
     };
-    std::string m = dsx::cmd_mnemonic(a.cmd);
+    std::string m(dsx::cmd_mnemonic(a.cmd));
     if (is_override_string(a.cmd)) m += a.size == dsx::SZ_BYTE ? "b" : "w";
     if (a.cmd == dsx::CMD_CALL && (a.size == dsx::SZ_DWORD || a.operand[0].mode == dsx::OP_FAR_PRC)) m = "lcall";
     if (a.cmd == dsx::CMD_JMP && (a.size == dsx::SZ_DWORD || a.operand[0].mode == dsx::OP_FAR_LBL)) m = "ljmp";

@@ -52,11 +52,11 @@ TEST(DecoderRing, HalfBreaksAreCallAndInto) {
 }
 
 TEST(DecoderRing, MnemonicTable) {
-    EXPECT_STREQ(dsx::cmd_mnemonic(dsx::CMD_INC), "inc");
-    EXPECT_STREQ(dsx::cmd_mnemonic(dsx::CMD_LODSW), "lodsw");
-    EXPECT_STREQ(dsx::cmd_mnemonic(dsx::CMD_JNBE), "jnbe");
-    EXPECT_STREQ(dsx::cmd_mnemonic(dsx::CMD_ESC), "esc");
-    for (int unused : {-1, 0, 20, 30, 45, 74, 105}) EXPECT_STREQ(dsx::cmd_mnemonic(unused), "??cmd??") << unused;
+    EXPECT_EQ(dsx::cmd_mnemonic(dsx::CMD_INC), "inc");
+    EXPECT_EQ(dsx::cmd_mnemonic(dsx::CMD_LODSW), "lodsw");
+    EXPECT_EQ(dsx::cmd_mnemonic(dsx::CMD_JNBE), "jnbe");
+    EXPECT_EQ(dsx::cmd_mnemonic(dsx::CMD_ESC), "esc");
+    for (int unused : {-1, 0, 20, 30, 45, 74, 105}) EXPECT_EQ(dsx::cmd_mnemonic(unused), "??cmd??") << unused;
 }
 
 TEST(DecoderRingDeathTest, DecodingIntoAFreeRecordAborts) {

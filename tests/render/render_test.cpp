@@ -260,7 +260,7 @@ TEST(CommandName, MnemonicAndComment) {
     for (const NameCase& c : kNames) {
         setup(c.asm_ver, dsx::OUT_ASM);
         dsx::Comment = kKept;
-        EXPECT_STREQ(dsx::getcmdname(c.code), c.mnemonic) << c.code << " " << c.asm_ver;
+        EXPECT_EQ(dsx::getcmdname(c.code), c.mnemonic) << c.code << " " << c.asm_ver;
         EXPECT_STREQ(dsx::Comment, c.comment) << c.code;
     }
 }
