@@ -246,6 +246,8 @@ bool Var_Named(std::uint16_t seg, std::uint16_t offset) {
     return !SegTab[static_cast<std::size_t>(find_entry(seg))].code[offset];
 }
 
+bool has_var_map(std::uint16_t seg) { return find_entry(seg) >= 0; }
+
 bool Code_Start(std::uint16_t seg, std::uint16_t offset) {
     const int i = find_entry(seg);
     if (i < 0) return false;

@@ -89,6 +89,9 @@ bool check_var();
 // True when a variable starts at seg:offset and the listing defines it (it
 // does not lie inside bytes decoded as code, nor in a COM's prefix).
 bool Var_Named(std::uint16_t seg, std::uint16_t offset);
+// Whether seg has a variable map: the maps are made at the start of the
+// data pass, so a segment defined later has none.
+bool has_var_map(std::uint16_t seg);
 // Whether the data pass decoded an instruction that starts at seg:offset,
 // and whether it decoded the byte there as part of any instruction.
 bool Code_Start(std::uint16_t seg, std::uint16_t offset);

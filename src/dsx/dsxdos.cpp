@@ -137,14 +137,6 @@ const DosFncDscr DosFncTab[kDosFunctions] = {
 
 namespace {
 
-// A segment with a variable map: the maps are made at the start of the
-// data pass, so a segment defined later has none.
-bool has_map(std::uint16_t seg) {
-    for (const Seg_Tab& t : SegTab)
-        if (t.seg_addrs == seg) return true;
-    return false;
-}
-
 // The offsets below 100h of a COM image are its program segment prefix,
 // not bytes of the program: no variable is marked there.
 constexpr std::uint16_t kComImageStart = 0x100;
@@ -158,7 +150,7 @@ bool known_byte(int half, std::uint16_t& value) {
 // The instruction at loc is a sure constant when it lies in the segment
 // being decoded.
 void mark_origin(const valinfo& vi) {
-    if (vi.prob != 1 || vi.loc.seg() != cur_addr.seg() || !has_map(cur_addr.seg())) return;
+    if (vi.prob != 1 || vi.loc.seg() != cur_addr.seg() || !has_var_map(cur_addr.seg())) return;
     Set_Sure_Const(vi.loc.off());
 }
 
@@ -255,7 +247,7 @@ void Set_Variable(std::uint16_t seg_reg, std::uint16_t off_reg) {
     const std::uint16_t seg = getsegval(seg_reg);
     valinfo vi;
     const std::uint16_t off = getregval(off_reg, vi);
-    if (vi.prob != 1 || !IsDataSeg(seg) || !has_map(seg)) return;
+    if (vi.prob != 1 || !IsDataSeg(seg) || !has_var_map(seg)) return;
     if (options.ftype == FT_COM && off < kComImageStart) return;
     Set_Var_Seg(seg, off, VAR_BYTE);
 }
@@ -295,7 +287,7 @@ void Set_Label(std::uint16_t reg) {
         lbldef(seg, off, 0, code_status);
         return;
     }
-    if (!has_map(seg) || !IsDataSeg(seg) || Code_Byte(seg, off)) return;
+    if (!has_var_map(seg) || !IsDataSeg(seg) || Code_Byte(seg, off)) return;
     if (off >= asmcmd_ptr->adr.off() || off >= DataEnd(seg)) return;
     if (options.ftype == FT_COM && off < kComImageStart) return;
     if (Is_Var_Seg(seg, off) == VAR_NONE) Set_Var_Seg(seg, off, VAR_BYTE);

@@ -28,21 +28,9 @@ bool is_reg(int i) { return cmd().argnum > i && opd(i).mode == OP_REG; }
 bool is_imm(int i) { return cmd().argnum > i && opd(i).mode == OP_IMM; }
 std::uint8_t flg(int i) { return opd(i).op.mem.flg; }
 
-bool has_map(std::uint16_t seg) {
-    // Most questions are about the segment asked about last.
-    static std::size_t last = 0;
-    if (last < SegTab.size() && SegTab[last].seg_addrs == seg) return true;
-    for (std::size_t i = 0; i < SegTab.size(); ++i) {
-        if (SegTab[i].seg_addrs != seg) continue;
-        last = i;
-        return true;
-    }
-    return false;
-}
-
 // The instruction is a sure constant: its immediate is a number.
 void sure() {
-    if (has_map(cur_addr.seg())) Set_Sure_Const(cmd().adr.off());
+    if (has_var_map(cur_addr.seg())) Set_Sure_Const(cmd().adr.off());
 }
 
 // A register operand holds a constant.
@@ -54,7 +42,7 @@ void reg_const(int i) {
 constexpr std::uint16_t kComImageStart = 0x100;
 
 void mark_var(std::uint16_t seg, std::uint16_t off, std::uint8_t type) {
-    if (!has_map(seg)) return;
+    if (!has_var_map(seg)) return;
     if (options.ftype == FT_COM && off < kComImageStart) return;
     Set_Var_Seg(seg, off, type);
 }

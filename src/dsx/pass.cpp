@@ -223,6 +223,7 @@ namespace {
 // The linear address from which the progress reaches the percentage after
 // the one shown, so that most instructions need no division.
 std::uint32_t next_percent_at() {
+    if (progress.shown < 0) return 0;
     if (progress.shown >= 100) return 0xFFFFFFFF;
     const std::uint64_t k = static_cast<std::uint64_t>(progress.shown + 1);
     const std::uint64_t done = (k * progress.size + 99) / 100;
