@@ -112,12 +112,13 @@ bool IsArray(std::uint32_t arr_size, std::uint32_t off, std::uint32_t avail) {
 // The pattern is kept with all its bytes, a zero byte included, so that the
 // printer writes the pattern that is in the image.
 bool str_dup(std::uint32_t start, std::uint32_t str_len, std::uint32_t buf_len) {
-    SubStr.fill(0);
     DupNmbr = 0;
     if (str_len == 0 || str_len > kMaxPattern || buf_len < str_len) return false;
     // Too short for the least number of repetitions, or not repeated even
-    // once: most lengths tried end here, before the pattern is copied.
+    // once: most lengths tried end here, before the pattern is copied (the
+    // pattern and its count are read only after a success).
     if (MinElemNum * str_len > buf_len || data_byte(start + str_len) != data_byte(start)) return false;
+    SubStr.fill(0);
     for (std::uint32_t k = 0; k < str_len; ++k) SubStr[k] = data_byte(start + k);
     const auto repeats = [&](std::uint32_t at) {
         for (std::uint32_t k = 0; k < str_len; ++k)
