@@ -5,7 +5,9 @@
 #include "dsx/file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/hostfile.h"
@@ -20,7 +22,19 @@
 
 namespace dsx {
 
-std::uint8_t space[kSpaceSize];  // the simulated address space
+namespace {
+
+// A zeroed space. calloc takes memory this large fresh from the host, whose
+// pages are zero already: none is touched (mapped) before the program uses it.
+std::uint8_t* new_space() {
+    void* p = std::calloc(kSpaceSize, 1);
+    if (!p) throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(p);
+}
+
+}  // namespace
+
+std::uint8_t* space = new_space();
 
 std::FILE* fpin = nullptr;
 num start_addr;
@@ -117,11 +131,8 @@ void file_reset() {
     start_addr = end_addr = cur_addr = num{};
     filelen = maxfilelen = 0;
     psp_seg = stack_seg = 0;
-    // A fresh process finds the space zero already; clearing it anyway
-    // would have the host map all of its pages.
-    static bool used = false;
-    if (used) std::memset(space, 0, kSpaceSize);
-    used = true;
+    std::free(space);
+    space = new_space();
     next_para = kFirstAllocPara;
 }
 

@@ -69,8 +69,8 @@ std::uint32_t readdword(std::uint16_t seg, std::uint16_t off);
 num alloc(std::uint32_t bytes);
 num c_alloc(std::uint32_t count, std::uint32_t size);
 // Direct access to the space for the loader and the tests.
-extern std::uint8_t space[kSpaceSize];
-inline std::uint8_t* mem_at(num addr) { return &space[addr.linear()]; }
+extern std::uint8_t* space;  // kSpaceSize bytes
+inline std::uint8_t* mem_at(num addr) { return space + addr.linear(); }
 void mem_write_word(num addr, std::uint16_t value);
 
 }  // namespace dsx
