@@ -149,11 +149,7 @@ constexpr bool sorted_by_code() {
 }
 static_assert(sorted_by_code(), "one mnemonic per command code, in code order");
 
-constexpr auto kMnemonicOf = [] {
-    std::array<std::string_view, kMaxCmd + 1> by_code{};
-    for (const Mnemonic& m : kMnemonics) by_code[static_cast<std::size_t>(m.code)] = m.text;
-    return by_code;
-}();
+constexpr auto kMnemonicOf = index_by_code(kMnemonics, &Mnemonic::code, [](const Mnemonic& m) { return m.text; });
 
 // --- Group tables ------------------------------------------------------------------
 
@@ -429,8 +425,8 @@ constexpr auto kFirstGroup = [] {
 }  // namespace
 
 std::string_view cmd_mnemonic(int code) {
-    if (code < 0 || code > kMaxCmd || kMnemonicOf[static_cast<std::size_t>(code)].empty()) return "??cmd??";
-    return kMnemonicOf[static_cast<std::size_t>(code)];
+    const std::string_view text = at_code(kMnemonicOf, code);
+    return text.empty() ? "??cmd??" : text;
 }
 
 void decoder_reset() {

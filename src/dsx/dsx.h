@@ -6,8 +6,11 @@
 // byte to the eight opcode groups.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "dsx/num.h"
 
@@ -81,6 +84,22 @@ constexpr std::int16_t CMD_NOP = 99, CMD_DAA = 100;
 constexpr std::int16_t CMD_STOS = 101, CMD_LODS = 102, CMD_SCAS = 103;  // with an explicit memory operand
 constexpr std::int16_t CMD_ESC = 104;
 constexpr int kMaxCmd = CMD_ESC;  // the highest command code
+
+// A table of rows that each carry a code, indexed by that code (built at
+// compile time, so that a lookup is one read): by_code[row.*code] is
+// value(row); Value{} where no row has the code. at_code reads it, giving
+// Value{} for a code out of its range.
+template <std::size_t Size = kMaxCmd + 1, class Row, std::size_t N, class Code, class Pick>
+constexpr auto index_by_code(const Row (&rows)[N], Code Row::*code, Pick value) {
+    std::array<std::remove_cvref_t<decltype(value(rows[0]))>, Size> by_code{};
+    for (const Row& r : rows) by_code[static_cast<std::size_t>(r.*code)] = value(r);
+    return by_code;
+}
+
+template <class Value, std::size_t Size>
+constexpr Value at_code(const std::array<Value, Size>& by_code, int code) {
+    return code >= 0 && static_cast<std::size_t>(code) < Size ? by_code[static_cast<std::size_t>(code)] : Value{};
+}
 
 // The ALU operation named by bits 3..5 of an opcode or by a ModR/M reg field.
 constexpr std::int16_t kAluCmd[8] = {CMD_ADD, CMD_OR, CMD_ADC, CMD_SBB, CMD_AND, CMD_SUB, CMD_XOR, CMD_CMP};

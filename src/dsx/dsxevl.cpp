@@ -218,16 +218,11 @@ constexpr bool rules_in_code_order() {
 static_assert(rules_in_code_order());
 
 // The rule of every command code (none for most).
-constexpr auto kRuleOf = [] {
-    std::array<Rule, kMaxCmd + 1> by_code{};
-    for (const CmdRule& r : kRules) by_code[static_cast<std::size_t>(r.cmd)] = r.rule;
-    return by_code;
-}();
+constexpr auto kRuleOf = index_by_code(kRules, &CmdRule::cmd, [](const CmdRule& r) { return r.rule; });
 
 bool command_rule() {
-    const int code = cmd().cmd;
-    if (code < 0 || code > kMaxCmd || !kRuleOf[static_cast<std::size_t>(code)]) return false;
-    return kRuleOf[static_cast<std::size_t>(code)]();
+    const Rule rule = at_code(kRuleOf, cmd().cmd);
+    return rule && rule();
 }
 
 void tail() {

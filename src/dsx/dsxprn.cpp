@@ -416,24 +416,35 @@ void SetRelocVar(std::uint16_t seg_addrs) {
 
 namespace {
 
+// The next area the variable iterator gives.
+struct Area {
+    std::uint16_t loc = 0;
+    std::uint8_t type = 0;
+    std::uint32_t len = 0;
+    int status = NV_END;
+};
+
+Area next_area() {
+    Area a;
+    a.status = Next_Var(a.loc, a.type, a.len);
+    return a;
+}
+
 void print_data_segment(std::uint16_t seg) {
     SetDataSeg(seg);
     Set_Next_Var(0);
     for (;;) {
-        std::uint16_t loc = 0;
-        std::uint8_t type = 0;
-        std::uint32_t len = 0;
-        const int status = Next_Var(loc, type, len);
-        if (status == NV_END) return;
-        if (status != NV_AREA && status != NV_WHOLE)
+        const Area a = next_area();
+        if (a.status == NV_END) return;
+        if (a.status != NV_AREA && a.status != NV_WHOLE)
             fatal(0, "Unexpected return in %s line %d", __FILE_NAME__, __LINE__);
         outputnl();
-        if (here() < loc) {
-            PrintVariable(0, here(), loc - here(), VAR_WORD);
+        if (here() < a.loc) {
+            PrintVariable(0, here(), a.loc - here(), VAR_WORD);
             outputnl();
         }
-        PrintVariable(1, loc, len, type);
-        if (status == NV_WHOLE) return;
+        PrintVariable(1, a.loc, a.len, a.type);
+        if (a.status == NV_WHOLE) return;
     }
 }
 
@@ -485,24 +496,21 @@ namespace {
 void print_stretch(std::uint16_t start, std::uint16_t count) {
     bool first = true;
     for (;;) {
-        std::uint16_t loc = 0;
-        std::uint8_t type = 0;
-        std::uint32_t len = 0;
-        const int status = Next_Var(loc, type, len);
-        if (status == NV_END) return;
-        if (status == NV_WHOLE) {
+        const Area a = next_area();
+        if (a.status == NV_END) return;
+        if (a.status == NV_WHOLE) {
             outputnl();
             PrintVariable(1, start, count, VAR_AREA);
             return;
         }
-        if (status != NV_AREA) fatal(0, "Unexpected return by Next_Var");
-        if (first && loc != start) {
+        if (a.status != NV_AREA) fatal(0, "Unexpected return by Next_Var");
+        if (first && a.loc != start) {
             outputnl();
-            PrintVariable(1, start, static_cast<std::uint32_t>(loc - start), VAR_AREA);
+            PrintVariable(1, start, static_cast<std::uint32_t>(a.loc - start), VAR_AREA);
         }
         first = false;
         outputnl();
-        PrintVariable(1, loc, len, type);
+        PrintVariable(1, a.loc, a.len, a.type);
     }
 }
 

@@ -340,17 +340,9 @@ constexpr bool one_row_per_command(const CmdEffect (&rows)[N]) {
 }
 
 // The effect of every command code, looked up once per instruction.
-using EffectOf = std::array<Effect, kMaxCmd + 1>;
-
 template <std::size_t N>
-constexpr EffectOf effects_by_code(const CmdEffect (&rows)[N]) {
-    EffectOf by_code{};
-    for (const CmdEffect& r : rows) by_code[static_cast<std::size_t>(r.cmd)] = r.effect;
-    return by_code;
-}
-
-Effect find_effect(const EffectOf& by_code, std::int16_t code) {
-    return code >= 0 && code <= kMaxCmd ? by_code[static_cast<std::size_t>(code)] : nullptr;
+constexpr auto effects_by_code(const CmdEffect (&rows)[N]) {
+    return index_by_code(rows, &CmdEffect::cmd, [](const CmdEffect& r) { return r.effect; });
 }
 
 bool is_reg(int i) { return opd(i).mode == OP_REG; }
@@ -420,7 +412,7 @@ constexpr CmdEffect kTwoOperands[] = {
     {CMD_LES, [] { load_seg_reg(R_ES); }},
 };
 static_assert(one_row_per_command(kTwoOperands));
-constexpr EffectOf kTwoOperandEffect = effects_by_code(kTwoOperands);
+constexpr auto kTwoOperandEffect = effects_by_code(kTwoOperands);
 
 // --- One operand.
 
@@ -461,7 +453,7 @@ constexpr CmdEffect kOneOperand[] = {
     {CMD_IDIV, multiply<asm_idiv>},
 };
 static_assert(one_row_per_command(kOneOperand));
-constexpr EffectOf kOneOperandEffect = effects_by_code(kOneOperand);
+constexpr auto kOneOperandEffect = effects_by_code(kOneOperand);
 
 // --- No operand.
 
@@ -492,7 +484,7 @@ constexpr CmdEffect kNoOperand[] = {
     {CMD_LAHF, eff_lahf},
 };
 static_assert(one_row_per_command(kNoOperand));
-constexpr EffectOf kNoOperandEffect = effects_by_code(kNoOperand);
+constexpr auto kNoOperandEffect = effects_by_code(kNoOperand);
 
 void run_effect(Effect e) {
     if (e) e();
@@ -503,12 +495,12 @@ void run_effect(Effect e) {
 void cmd_2() {
     if (!is_reg(0) && cmd().cmd != CMD_XCHG) return;
     val_info[2] = valinfo{0, both(val_info[0].prob, val_info[1].prob), cmd().adr};
-    run_effect(find_effect(kTwoOperandEffect, cmd().cmd));
+    run_effect(at_code(kTwoOperandEffect, cmd().cmd));
 }
 
-void cmd_1() { run_effect(find_effect(kOneOperandEffect, cmd().cmd)); }
+void cmd_1() { run_effect(at_code(kOneOperandEffect, cmd().cmd)); }
 
-void cmd_0() { run_effect(find_effect(kNoOperandEffect, cmd().cmd)); }
+void cmd_0() { run_effect(at_code(kNoOperandEffect, cmd().cmd)); }
 
 void load_seg_reg(std::uint16_t seg_reg) {
     if (!ismemory(1)) fatal(0, "At eval_lds(): mode = %d '%s' %d", opd(1).mode, __FILE_NAME__, __LINE__);

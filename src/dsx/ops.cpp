@@ -254,14 +254,10 @@ std::uint16_t ConvSegCode(unsigned code) {
 }
 
 // The name of every register code (codes run to DH).
-constexpr auto kNameOfReg = [] {
-    std::array<const char*, R_DH + 1> by_code{};
-    for (const RegName& r : kRegNames) by_code[r.code] = r.name;
-    return by_code;
-}();
+constexpr auto kNameOfReg = index_by_code<R_DH + 1>(kRegNames, &RegName::code, [](const RegName& r) { return r.name; });
 
 const char* getreg(unsigned code) {
-    const char* name = code < kNameOfReg.size() ? kNameOfReg[code] : nullptr;
+    const char* name = at_code(kNameOfReg, static_cast<int>(code));
     return name ? name : "??reg??";
 }
 

@@ -124,15 +124,9 @@ constexpr bool comments_in_code_order() {
 static_assert(comments_in_code_order());
 
 // The comment row of every command code, looked up once per instruction.
-constexpr auto kCommentOf = [] {
-    std::array<const CmdComment*, kMaxCmd + 1> by_code{};
-    for (const CmdComment& c : kComments) by_code[static_cast<std::size_t>(c.code)] = &c;
-    return by_code;
-}();
+constexpr auto kCommentOf = index_by_code(kComments, &CmdComment::code, [](const CmdComment& c) { return &c; });
 
-const CmdComment* find_comment(int code) {
-    return code >= 0 && code <= kMaxCmd ? kCommentOf[static_cast<std::size_t>(code)] : nullptr;
-}
+const CmdComment* find_comment(int code) { return at_code(kCommentOf, code); }
 
 // The immediate port number of IN (operand 1) or OUT (operand 0), if any.
 bool port_number(int code, std::uint16_t& port) {
@@ -299,20 +293,22 @@ bool output_relative(const char* kind, std::uint16_t seg, std::uint16_t off) {
     return true;
 }
 
-void output_label(const char* kind, std::uint16_t seg, std::uint16_t off) {
-    const std::uint16_t i = lblfind1(seg, off);
-    const bool defined = i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN);
+// A jump or call target by its name, or relative where the listing does not
+// define that name.
+void output_target(const char* kind, std::uint16_t seg, std::uint16_t off, bool defined, const std::string& name) {
     if (!defined && output_relative(kind, seg, off)) return;
     output_text(kind);
-    output_text(labelname(i));
+    output_text(name);
+}
+
+void output_label(const char* kind, std::uint16_t seg, std::uint16_t off) {
+    const std::uint16_t i = lblfind1(seg, off);
+    output_target(kind, seg, off, i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN), labelname(i));
 }
 
 void output_proc(const char* kind, std::uint16_t seg, std::uint16_t off) {
     const std::uint16_t i = prcfind1(seg, off);
-    const bool defined = i != 0xFFFF && (prctab[i].flg & PRC_WRITTEN);
-    if (!defined && output_relative(kind, seg, off)) return;
-    output_text(kind);
-    output_text(procname(i));
+    output_target(kind, seg, off, i != 0xFFFF && (prctab[i].flg & PRC_WRITTEN), procname(i));
 }
 
 // The escape number of an ESC: the low three bits of the opcode and the
