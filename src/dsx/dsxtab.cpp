@@ -86,8 +86,10 @@ void findlastsegend(Segtab& s, long long last) {
             s.end = static_cast<std::uint16_t>(std::min(needed - base, 0xFFFALL));
         }
     } else if (s.end == 0) {
-        s.end = static_cast<std::uint16_t>(std::min(last - base, 0xFFFALL));
-        s.infile = static_cast<std::uint16_t>(s.end + 1);
+        // To the image's end; a file that ends inside its last page leaves
+        // the rest beyond the file.
+        s.end = static_cast<std::uint16_t>(std::min(getImageLastAddr().linear() - base, 0xFFFALL));
+        findseginfile(s, last);
     } else {
         findseginfile(s, last);
     }
