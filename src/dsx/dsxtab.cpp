@@ -249,7 +249,7 @@ void show_segment(std::uint16_t seg) {
 
 void segopen() {
     const std::uint16_t seg = cur_seg.s.start.seg();
-    cur_addr = num::make(seg, 0);
+    cur_addr = cur_seg.s.start;
     startSegment(seg, cur_seg.s.flg, cur_seg.s.start);
     show_segment(seg);
     if (is_last_pass()) {
@@ -272,17 +272,19 @@ void segclose() {
     cur_seg.change = 0;
 }
 
-void seg_out_start(std::uint16_t seg, std::uint16_t /*start*/, Segflg flags) {
+void seg_out_start(std::uint16_t seg, std::uint16_t start, Segflg flags) {
     const std::string name = segmentname(seg);
     outputHeader(kFillSeg, name);
     outputaddr(num::make(seg, 0));
     seeklablfield();
     output_text(name);
     seekcodefield();
+    // A segment that begins inside its frame is byte-aligned: an assembler
+    // then places it right after the previous one, at the same addresses.
     if (flags & SEG_STACK)
         output("%s %s", "segment", "stack");
     else
-        output("%s %s %s", "segment", "para", "public");
+        output("%s %s %s", "segment", start ? "byte" : "para", "public");
     outputnl();
 }
 
@@ -303,6 +305,20 @@ void segoutall() {
         seg_out_start(s.start.seg(), s.start.off(), s.flg);
         seg_out_end(s.start.seg(), s.end);
         outputnl();
+    }
+}
+
+// A segment that the linker placed a few bytes into its frame (byte-aligned,
+// after a segment that ends inside a paragraph) begins where the previous one
+// ends: its frame's bytes before that belong to the previous segment and are
+// listed there only. Ends change as code and variables are found, so this
+// runs before every pass.
+void segfindstarts() {
+    for (std::size_t i = 0; i < segtab.size(); ++i) {
+        Segtab& s = segtab[i];
+        long long k = 0;
+        if (i > 0 && !(s.flg & SEG_COM)) k = seg_linear(segtab[i - 1]) + segtab[i - 1].end + 1 - seg_linear(s);
+        s.start.set_off(k > 0 && k <= s.end ? static_cast<std::uint16_t>(k) : 0);
     }
 }
 

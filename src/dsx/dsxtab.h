@@ -79,6 +79,7 @@ void segclose();
 void segoutall();
 void seg_out_start(std::uint16_t seg, std::uint16_t start, Segflg flags);
 void seg_out_end(std::uint16_t seg, std::uint16_t end);
+void segfindstarts();
 void segDataDef();
 void segvarpass();
 

@@ -186,6 +186,7 @@ void pass_reset() {
 }
 
 void pass() {
+    segfindstarts();
     if (is_data_pass()) segDataDef();
     if (is_last_pass()) {
         segvarpass();
