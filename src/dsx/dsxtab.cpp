@@ -4,8 +4,10 @@
 #include "dsx/dsxtab.h"
 
 #include <algorithm>
+#include <map>
 
 #include "common/console.h"
+#include "common/msgfmt.h"
 #include "dsx/codloc.h"
 #include "dsx/dsxdata.h"
 #include "dsx/dsxprn.h"
@@ -14,6 +16,7 @@
 #include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
+#include "dsx/ops.h"
 #include "dsx/output.h"
 
 namespace dsx {
@@ -22,6 +25,12 @@ std::vector<Segtab> segtab;
 SegInfo seginfo;
 curseg cur_seg;
 std::uint16_t MAX_SEG = 0;
+
+namespace {
+
+std::map<std::uint32_t, std::string> at_targets;  // far address -> name
+
+}  // namespace
 
 namespace {
 
@@ -104,6 +113,7 @@ void dsxtab_reset() {
     cur_seg = curseg{};
     seg_ready = false;
     MAX_SEG = 0;
+    at_targets.clear();
 }
 
 void seginit(unsigned max) {
@@ -330,6 +340,54 @@ void segDataDef() {
 void segvarpass() {
     for (const Segtab& s : segtab)
         if ((s.flg & (SEG_DATA | SEG_STACK | SEG_CODE)) == SEG_DATA) SetRelocVar(s.start.seg());
+}
+
+}  // namespace dsx
+
+namespace dsx {
+
+void segatdef(std::uint16_t seg, std::uint16_t off, const std::string& name) {
+    const Segtab* s = segfind(seg);
+    if (s && !(s->flg & SEG_START_OUT_OF_FILE)) return;
+    at_targets.emplace(num::make(seg, off).ul, name);
+}
+
+namespace {
+
+std::string at_segment_name(std::uint16_t seg) { return kv::format("SEG_AT_%Np", seg); }
+
+}  // namespace
+
+void segoutat() {
+    for (auto it = at_targets.begin(); it != at_targets.end();) {
+        const std::uint16_t seg = num{it->first}.seg();
+        const std::string name = at_segment_name(seg);
+        outputnl();
+        seeklablfield();
+        output_text(name);
+        seekcodefield();
+        output("segment at %s", getnum(seg));
+        outputnl();
+        for (; it != at_targets.end() && num{it->first}.seg() == seg; ++it) {
+            seekcodefield();
+            output("org");
+            seekargsfield();
+            output_text(getnum(num{it->first}.off()));
+            outputnl();
+            seeklablfield();
+            output_text(it->second);
+            seekcodefield();
+            output("label");
+            seekargsfield();
+            output_text("far");
+            outputnl();
+        }
+        seeklablfield();
+        output_text(name);
+        seekcodefield();
+        output("ends");
+        outputnl();
+    }
 }
 
 }  // namespace dsx

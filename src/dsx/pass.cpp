@@ -198,7 +198,10 @@ void pass() {
         walk_segment();
         segclose();
     }
-    if (is_last_pass()) stopoutput();
+    if (is_last_pass()) {
+        segoutat();
+        stopoutput();
+    }
 }
 
 void parsecodeseg() {

@@ -297,6 +297,7 @@ bool output_relative(const char* kind, std::uint16_t seg, std::uint16_t off) {
 // define that name.
 void output_target(const char* kind, std::uint16_t seg, std::uint16_t off, bool defined, const std::string& name) {
     if (!defined && output_relative(kind, seg, off)) return;
+    if (!defined) segatdef(seg, off, name);  // outside the image: defined in a segment at its frame
     output_text(kind);
     output_text(name);
 }
