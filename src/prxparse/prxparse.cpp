@@ -377,32 +377,32 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
     open_outputs(p, base, cfile);
     write_c_head(p);
     line_loop(p, text);
+    // A listing cut before its "END" line keeps its last variable.
+    close_variable(p);
     download_GLBL(p);
     close_outputs(p);
 }
 
-int prx_run(const std::vector<std::string>& args) {
+int prx_run(const std::vector<std::string>& args, bool open_console, std::string* message) {
     Prx p;
-    int status = 0;
     const bool envir = args.size() > 1 && args[1] == "-e";
-    kv::console_open(envir ? kv::console_pick() : kv::ConsoleKind::Headless, false);
+    if (open_console) kv::console_open(envir ? kv::console_pick() : kv::ConsoleKind::Headless, false);
     kv::Dummy();
     try {
         const std::size_t first = envir ? 2 : 1;
-        if (args.size() > 4 || args.size() <= first)
+        if (args.size() <= first || args.size() > first + 2)
             prx_fatal("call me with one or two parameteres - file name without extention");
-        if (args.size() > first + 2) prx_fatal("call me with one or two parameteres - file name without extention");
         p.Envir = envir;
         prx_parse(p, args[first], args.size() > first + 1 ? args[first + 1] : std::string());
     } catch (const kv::ProgramExit& e) {
-        status = e.status;
         const bool on_terminal = kv::console_kind() == kv::ConsoleKind::Terminal;
-        kv::console_close();
+        if (open_console) kv::console_close();
         if (on_terminal && !e.message.empty()) std::cerr << e.message << '\n';
-        return status;
+        if (message) *message = e.message;
+        return e.status;
     }
-    kv::console_close();
-    return status;
+    if (open_console) kv::console_close();
+    return 0;
 }
 
 int prx_main(int argc, char** argv) { return prx_run(std::vector<std::string>(argv, argv + argc)); }

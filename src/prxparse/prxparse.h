@@ -71,8 +71,10 @@ struct Prx {
 
 // --- Program (prxparse.cpp) -------------------------------------------------
 
-// The whole program: the command line, then the run. Returns the exit status.
-int prx_run(const std::vector<std::string>& args);
+// The whole program: the command line, then the run. Returns the exit
+// status. `open_console` false leaves the console as the caller opened it
+// (a test's memory grid); `message` receives the message a run ended with.
+int prx_run(const std::vector<std::string>& args, bool open_console = true, std::string* message = nullptr);
 int prx_main(int argc, char** argv);
 // One listing: `base` without extension; `cfile` the C file, or empty for
 // base + ".r". Ends through kv::ProgramExit on errors.
