@@ -233,3 +233,31 @@ TEST_F(DsxExepack, RealPackedProgramIsListedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// More labels, procedures and segments than the options' figures: the
+// tables grow, and the program is listed whole.
+TEST(DsxTables, GrowPastTheirFigures) {
+    constexpr unsigned kJumps = 7000, kCalls = 4200, kSegs = 5600;
+    MzImage mz;
+    for (unsigned i = 0; i < kJumps; ++i) mz.image.insert(mz.image.end(), {0xEB, 0x00});        // jmp $+2
+    for (unsigned i = 0; i < kCalls; ++i) mz.image.insert(mz.image.end(), {0xE8, 0x00, 0x00});  // call $+3
+    for (std::uint8_t b : kvtest::hex("B8 00 4C CD 21")) mz.image.push_back(b);
+    // Words naming segments above the image, one relocation each.
+    for (unsigned i = 0; i < kSegs; ++i) {
+        mz.relocs.emplace_back(static_cast<std::uint16_t>(mz.image.size()), 0);
+        mz.image.push_back(static_cast<std::uint8_t>(i));
+        mz.image.push_back(static_cast<std::uint8_t>(0x10 + (i >> 8)));
+    }
+    TempDir dir;
+    kvtest::write_file(dir.file("big.exe"), kvtest::build_mz(mz));
+    const auto r = kvtest::run_dsx({"-a", "-l100", "-o", dir.file("big.asm"), dir.file("big.exe")});
+    ASSERT_EQ(r.status, 0) << kv::con_row_text(23, 2, 76);
+    const std::string text = kvtest::read_text(dir.file("big.asm"));
+    for (const std::string& name : {"loc_" + std::to_string(kJumps), "proc_" + std::to_string(kCalls),
+                                   "SEG_" + std::to_string(kSegs + 1)})
+        EXPECT_NE(text.find("\n" + name), std::string::npos) << name;
+}
+
+}  // namespace
