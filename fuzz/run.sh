@@ -45,6 +45,8 @@ else
   done
   cp "${packed[@]}" "$corpus/"
 fi
-cd build-fuzz
-ASAN_OPTIONS=detect_leaks=0 "./fuzz/$target" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
-  -dict="../$dict" -artifact_prefix=../fuzz/crashes/ -jobs="$jobs" -workers="$jobs" "${corpus#build-fuzz/}"
+# Each target runs in its own folder, which keeps its fuzz-N.log files.
+mkdir -p "build-fuzz/run-$target"
+cd "build-fuzz/run-$target"
+ASAN_OPTIONS=detect_leaks=0 "../fuzz/$target" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+  -dict="../../$dict" -artifact_prefix=../../fuzz/crashes/ -jobs="$jobs" -workers="$jobs" "../corpus-$target"
