@@ -1,10 +1,12 @@
 // Every listing re-assembles to the program it came from: the bundled
-// examples, the assembler fixtures and the real DOS programs under
-// KV_DOS_PROGRAMS go through dsx -a and the assembler named by KV_MASM, and
-// the new load image must have the original's size. The share of equal
-// bytes is reported for each.
+// examples (as they are and packed), the assembler fixtures and the real DOS
+// programs under KV_DOS_PROGRAMS go through dsx -a and the assembler named
+// by KV_MASM, and the new load image must have the original's size (a
+// packed program's: its unpacked image's). The share of equal bytes is
+// reported for each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
