@@ -5,7 +5,10 @@ up to a multi-segment EXE of about 500 KB, and prints for each input the
 ratio dsx time / ndisasm time, how dsx's time grew against the input since
 the row before (1.00: linearly), and dsx's peak memory. Then the same for
 every program of 32 KB or more in PROGRAM_DIR (default: $KV_DOS_PROGRAMS),
-with the ratio of each format; a ratio above 0.5 is marked "over". Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
+with the ratio of each format; a ratio above 0.5 is marked "over". The
+generated rows end with the largest program EXEPACK-packed (bench/exepack.py),
+which dsx unpacks before listing (its time counts; ndisasm lists the packed
+bytes); the real programs include the packed v4.0/EXEPACK.EXE whatever its size. Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
 -DKV_TESTS=OFF && cmake --build build-bench --target dsx.
 Usage: compare.py [DSX_BINARY] [RUNS] [PROGRAM_DIR]"""
 import os
@@ -48,12 +51,14 @@ def peak_mb(cmd, tmp):
 
 
 def real_programs(root):
-    """The DOS programs of 32 KB or more under root, sorted by path."""
+    """The DOS programs of 32 KB or more under root and the packed one,
+    sorted by path."""
     found = []
     for d, _, files in os.walk(root):
         for f in files:
             path = os.path.join(d, f)
-            if f.upper().endswith(('.COM', '.EXE')) and os.path.getsize(path) >= REAL_MIN_BYTES:
+            packed = f.upper() == 'EXEPACK.EXE'
+            if f.upper().endswith(('.COM', '.EXE')) and (os.path.getsize(path) >= REAL_MIN_BYTES or packed):
                 found.append(path)
     return sorted(found)
 
@@ -95,6 +100,14 @@ def main():
             previous = (size, slowest)
             print(f"{'gen' + str(kb) + '.exe':<13} {size // 1024:>5} {asm:>11.4f} {lst:>11.4f} {nd:>10.4f} "
                   f"{slowest / nd:>6.2f} {growth} {mem:>8.1f}")
+        packed = os.path.join(tmp, 'packed.exe')
+        subprocess.run([sys.executable, os.path.join(HERE, 'exepack.py'), exe, packed], check=True)
+        asm = best_time([dsx, '-p3', '-a', '-o', asm_out, packed], runs, listing=asm_out)
+        lst = best_time([dsx, '-p3', '-t', '-o', lst_out, packed], runs, listing=lst_out)
+        nd = best_time(['ndisasm', '-b', '16', packed], runs, os.path.join(tmp, 'o.nd'))
+        mem = peak_mb([dsx, '-p3', '-t', '-o', lst_out, packed], tmp)
+        print(f"{'packed.exe':<13} {os.path.getsize(packed) // 1024:>5} {asm:>11.4f} {lst:>11.4f} {nd:>10.4f} "
+              f"{max(asm, lst) / nd:>6.2f} {'':>7} {mem:>8.1f}")
         if real_root and os.path.isdir(real_root):
             time_real(dsx, runs, real_root, tmp)
         else:

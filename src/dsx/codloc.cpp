@@ -44,7 +44,7 @@ void after_insert(TabInfo& info, std::size_t pos, num key) {
 }
 
 std::size_t lblins(num key, std::size_t pos) {
-    if (lblinfo.total >= lblinfo.max)
+    if (!tab_room(lblinfo.max, lblinfo.total))
         fatal_1(0, " Too many labels [%d>=%d], Addr = %Fp\n", lblinfo.total, lblinfo.max, key.ul);
     Lbltab e;
     e.n = key;
@@ -55,7 +55,7 @@ std::size_t lblins(num key, std::size_t pos) {
 }
 
 std::size_t prcins(num key, std::size_t pos) {
-    if (prcinfo.total >= prcinfo.max)
+    if (!tab_room(prcinfo.max, prcinfo.total))
         fatal_1(0, " Too many procs [%d>=%d], Addr = %Fp\n", prcinfo.total, prcinfo.max, key.ul);
     Prctab e;
     e.n = key;

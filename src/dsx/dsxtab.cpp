@@ -40,7 +40,7 @@ num key_of(const Segtab& s) { return num::make(0, s.start.seg()); }
 
 std::size_t segins(num key, std::size_t pos) {
     const std::uint16_t seg = key.off();
-    if (seginfo.total >= seginfo.max)
+    if (!tab_room(seginfo.max, seginfo.total))
         fatal_1(0, " Too many segments! [%d>=%d], seg = %Np\n", seginfo.total, seginfo.max, seg);
     Segtab s;
     s.start = num::make(seg, 0);

@@ -1,28 +1,37 @@
 // Every listing re-assembles to the program it came from: the bundled
-// examples, the assembler fixtures and the real DOS programs under
-// KV_DOS_PROGRAMS go through dsx -a and the assembler named by KV_MASM, and
-// the new load image must have the original's size. The share of equal
-// bytes is reported for each.
+// examples (as they are and packed), the assembler fixtures and the real DOS
+// programs under KV_DOS_PROGRAMS go through dsx -a and the assembler named
+// by KV_MASM, and the new load image must have the original's size (a
+// packed program's: its unpacked image's). The share of equal bytes is
+// reported for each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "dsx/exepack.h"
 #include "realworld/reassembly.h"
+#include "support/exepacker.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kvtest::TempDir;
 
-// A packed program's image is its unpacker and the packed bytes: it
-// re-assembles only once it is unpacked, which is another tool's job.
-bool packed(const kvtest::Bytes& file) {
-    static const std::string kMark = "Packed file is corrupt";
-    return std::search(file.begin(), file.end(), kMark.begin(), kMark.end()) != file.end();
+// The image a packed program's listing must re-assemble to: the one its
+// stub unpacks (as the loader unpacks it); empty for a program not packed.
+kvtest::Bytes unpacked_image(const kvtest::Bytes& file) {
+    const kvtest::Bytes image = kvtest::load_image(file);
+    if (image.size() == file.size()) return {};  // a COM
+    const auto cs = static_cast<std::uint16_t>(file[22] | (file[23] << 8));
+    dsx::Unpacked u;
+    const auto room = dsx::kSpaceSize - dsx::kFirstAllocPara * 16u;
+    if (dsx::exepack_unpack(image, cs, room, u) != dsx::ExepackResult::Unpacked) return {};
+    return u.image;
 }
 
 bool is_program(const fs::path& p) {
@@ -43,9 +52,9 @@ const std::map<std::string, std::string> kKnownFaults = {
 
 // One row of the report, and the failures of a program that does not
 // re-assemble to its size.
-void check(const std::string& name, const std::string& program) {
+void check(const std::string& name, const std::string& program, const kvtest::Bytes* image = nullptr) {
     TempDir dir;
-    const auto r = kvtest::reassemble(program, dir);
+    const auto r = kvtest::reassemble(program, dir, image);
     std::printf("%-24s dsx %d/%d  assembles %-3s  same size %-3s  %5.1f%% equal bytes\n", name.c_str(), r.asm_status,
                 r.lst_status, r.assembled ? "yes" : "no", r.same_size ? "yes" : "no", 100 * r.equal);
     std::fflush(stdout);
@@ -71,11 +80,8 @@ TEST(Reassembly, DosPrograms) {
     ASSERT_FALSE(programs.empty()) << root;
     for (const auto& p : programs) {
         const std::string name = fs::relative(p, root).string();
-        if (packed(kvtest::read_file(p.string()))) {
-            std::printf("%-24s packed, left out\n", name.c_str());
-            continue;
-        }
-        check(name, p.string());
+        const kvtest::Bytes unpacked = unpacked_image(kvtest::read_file(p.string()));
+        check(name, p.string(), unpacked.empty() ? nullptr : &unpacked);
     }
 }
 
@@ -83,6 +89,22 @@ TEST(Reassembly, BundledExamples) {
     if (kvtest::masm_path().empty()) GTEST_SKIP() << "KV_MASM not set: no assembler to re-assemble with";
     for (const auto& e : fs::directory_iterator(kvtest::source_path("examples")))
         if (is_program(e.path())) check("examples/" + e.path().filename().string(), e.path().string());
+}
+
+// The bundled EXE examples packed by the tests' packer: the listing of the
+// packed file re-assembles to the original image (padded to paragraphs, as
+// the stub unpacks it).
+TEST(Reassembly, PackedExamples) {
+    if (kvtest::masm_path().empty()) GTEST_SKIP() << "KV_MASM not set: no assembler to re-assemble with";
+    for (const auto& e : fs::directory_iterator(kvtest::source_path("examples"))) {
+        if (e.path().extension() != ".exe") continue;
+        const kvtest::Bytes original = kvtest::read_file(e.path().string());
+        const kvtest::Bytes image = kvtest::padded_to_paragraph(kvtest::parse_mz(original)).image;
+        TempDir dir;
+        const std::string packed = dir.file("packed.exe");
+        kvtest::write_file(packed, kvtest::exepack_pack(original));
+        check("packed examples/" + e.path().filename().string(), packed, &image);
+    }
 }
 
 // The assembler fixtures of tests/fixtures, built by fasm (an MZ program) or

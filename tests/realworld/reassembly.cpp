@@ -113,7 +113,7 @@ std::string patch_for_assembler(const std::string& asm_text, const std::string& 
     return out;
 }
 
-Reassembly reassemble(const std::string& program, const TempDir& dir) {
+Reassembly reassemble(const std::string& program, const TempDir& dir, const Bytes* image_wanted) {
     Reassembly r;
     const bool exe = load_image(read_file(program)).size() != read_file(program).size();
     const std::string asm_file = dir.file("prog.asm"), lst_file = dir.file("prog.lst");
@@ -133,7 +133,8 @@ Reassembly reassemble(const std::string& program, const TempDir& dir) {
         r.log = m.out + m.err;
         return r;
     }
-    const Bytes old_image = load_image(read_file(program)), new_image = load_image(read_file(image));
+    const Bytes old_image = image_wanted ? *image_wanted : load_image(read_file(program));
+    const Bytes new_image = load_image(read_file(image));
     const Bytes old_trim = trimmed(old_image), new_trim = trimmed(new_image);
     r.same_size = old_image.size() == new_image.size() ||
                   (old_trim.size() <= new_image.size() && new_trim.size() <= old_image.size());

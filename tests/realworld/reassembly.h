@@ -32,8 +32,9 @@ struct Reassembly {
 };
 
 // dsx -a and dsx on `program`, then the assembler on the listing (-bin for a
-// COM, -mz for an EXE), the new image compared with the old. Work files go
-// into `dir`.
-Reassembly reassemble(const std::string& program, const TempDir& dir);
+// COM, -mz for an EXE), the new image compared with `image` (null: the
+// program's load image; a packed program's is its unpacked image). Work
+// files go into `dir`.
+Reassembly reassemble(const std::string& program, const TempDir& dir, const Bytes* image = nullptr);
 
 }  // namespace kvtest
