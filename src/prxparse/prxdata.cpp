@@ -36,6 +36,8 @@ void push_element(Vrec_t& v, std::uint32_t x) {
 
 bool printable(std::uint32_t b) { return b >= 0x20 && b <= 0x7E; }
 
+constexpr std::uint64_t kSegmentBytes = 0x10000;
+
 // The name code of the part that starts where `v` ends: a pseudo variable.
 std::uint32_t pseudo_after(const Vrec_t& v) {
     const std::uint32_t offset = static_cast<std::uint32_t>(((v.name & 0xFFFFu) + listing_bytes(v)) & 0xFFFFu);
@@ -90,7 +92,9 @@ void add_rvrec(Prx& p, Vrec_t& rvrec) {
         var.len > 0 &&
         (var.is_ptr != rvrec.is_ptr ||
          (var.is_ptr && (var.val_type != rvrec.val_type || var.size != rvrec.size)) ||
-         ((var.init || rvrec.init) && stored_bytes(var) + stored_bytes(rvrec) >= kValueLimit));
+         ((var.init || rvrec.init) && stored_bytes(var) + stored_bytes(rvrec) >= kValueLimit) ||
+         // An uninitialized run goes on at most for a segment's 64 KB.
+         listing_bytes(var) + listing_bytes(rvrec) > kSegmentBytes);
     if (split) {
         const std::uint32_t name = pseudo_after(var);
         A_put_var_table(p);
@@ -283,6 +287,10 @@ bool DataScan::scan_dup(std::uint32_t count, std::vector<Vrec_t>& out) {
     if (at() != ')') return false;
     ++i_;
 
+    // A DOS program's variable lies in one 64 KB segment.
+    std::uint64_t list_bytes = 0;
+    for (const Vrec_t& v : list) list_bytes += listing_bytes(v);
+    if (count * list_bytes > kSegmentBytes) errorword(p_, kv::format("%u", count));
     const bool same_kind = std::all_of(list.begin(), list.end(), [&](const Vrec_t& v) {
         return v.is_ptr == list[0].is_ptr && v.val_type == list[0].val_type;
     });
@@ -292,8 +300,6 @@ bool DataScan::scan_dup(std::uint32_t count, std::vector<Vrec_t>& out) {
     }
     Vrec_t rep = fresh();
     for (Vrec_t& v : list) merge(rep, v);
-    // A DOS program's variable lies in one 64 KB segment.
-    if (std::uint64_t{count} * listing_bytes(rep) > 0x10000u) errorword(p_, kv::format("%u", count));
     Vrec_t item = rep;
     item.len = count * rep.len;
     item.is_arr = item.len > 1;
@@ -470,7 +476,9 @@ std::string declaration_text(const Vrec_t& in) {
     Vrec_t v = in;
     std::size_t used = v.len;
     if (v.init) {
-        while (used > 0 && element(v, used - 1) == 0) --used;
+        // Trailing zeros are left to the compiler's zero fill (an address
+        // constant of code 0 is a name, not a zero).
+        while (!v.is_ptr && used > 0 && element(v, used - 1) == 0) --used;
         if (v.ascii_flag) {
             std::size_t shown = 0;
             for (std::size_t k = 0; k < used; ++k) shown += printable(element(v, k) & 0xFFu);

@@ -55,6 +55,7 @@ struct Prx {
     bool Envir = false;  // "-e": the status window is drawn and updated
     long length = 0;     // the listing's length in bytes
     long count_lines = 0, count_proc = 0, count_bytes = 0;
+    long shown_percent = -1;  // the percentage the status window shows
     std::string glbline;  // the line being parsed, for messages
     std::vector<Proc_tab_el> proc_tab;
     std::vector<Var_tab_el> var_tab;
@@ -158,6 +159,6 @@ std::string declaration_text(const Vrec_t& v);
 
 void show_line_count(const Prx& p);
 void show_proc_count(const Prx& p);
-void show_percentage(const Prx& p);
+void show_percentage(Prx& p);
 
 }  // namespace prx

@@ -23,8 +23,11 @@ void show_line_count(const Prx& p) { show_field(kLinesRow, kv::format("%li", p.c
 
 void show_proc_count(const Prx& p) { show_field(kProcsRow, kv::format("%li", p.count_proc)); }
 
-void show_percentage(const Prx& p) {
+// Drawn when the figure changes: at most a hundred times a run.
+void show_percentage(Prx& p) {
     const long percent = p.length > 0 ? static_cast<long>(static_cast<long long>(p.count_bytes) * 100 / p.length) : 100;
+    if (percent == p.shown_percent) return;
+    p.shown_percent = percent;
     show_field(kPercentRow, kv::format("%li", percent));
 }
 
