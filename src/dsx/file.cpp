@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "common/hostfile.h"
+#include "common/msgfmt.h"
+#include "common/status.h"
 #include "dsx/codloc.h"
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
+#include "dsx/exepack.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
 #include "dsx/output.h"
@@ -97,9 +100,16 @@ void readexecode(const exehead& h) {
     const long offset = static_cast<long>(h.hsize) * 16;
     if (std::fseek(fpin, offset, SEEK_SET) != 0) fatal(0, "Can't seek(%ld) exe code in '%s'", offset, options.fname);
     start_addr = cur_addr = alloc(filelen);
-    end_addr = normalize(start_addr.linear() + filelen - 1);
     const std::uint32_t got = farread(start_addr, filelen);
-    if (got != filelen) fatal(0, "Read error from '%s' (%ld != %ld)", options.fname, long{got}, long{filelen});
+    // DOS loads a file that ends inside the header's last page: the bytes
+    // missing lie beyond the file, like the memory the program asks for.
+    // A shortfall of a whole page or more is not such a file.
+    if (got != filelen && (filelen - got >= 512 || got == 0))
+        fatal(0, "Read error from '%s' (%ld != %ld)", options.fname, long{got}, long{filelen});
+    if (got != filelen)
+        kv::Msg_print("MESSAGE : ", kv::format_message("'%s' ends %ld bytes before its image length; loaded as DOS loads it",
+                                                       options.fname, long{filelen - got}));
+    end_addr = normalize(start_addr.linear() + got - 1);
 }
 
 // Defines the stack segment of the header, ending at the initial SP.
@@ -109,18 +119,29 @@ void define_stack_seg(const exehead& h, std::uint16_t load_seg) {
     s->end = h.sp >= 0xFFFA ? 0xFFFA : static_cast<std::uint16_t>(h.sp - 1);
 }
 
-void get_seg_reloc(const exehead& h, std::uint16_t load_seg) {
+// Enters one relocated word (segment relative to the load segment) into
+// the table and relocates it.
+void relocate(std::uint16_t off, std::uint16_t seg, std::uint16_t load_seg) {
+    const num at = num::make(static_cast<std::uint16_t>(seg + load_seg), off);
+    relocdef(at.off(), at.seg());
+    const std::uint16_t value = static_cast<std::uint16_t>(readword_any(at) + load_seg);
+    mem_write_word(at, value);
+    segdef(value, SEG_UNKNOWN);
+}
+
+// The header's relocation table, or the unpacked program's when there is one.
+void get_seg_reloc(const exehead& h, std::uint16_t load_seg, const std::vector<ExepackReloc>* unpacked) {
     if (!load_seg) fatal(0, "At %d '%s': Start_seg not defined ", __LINE__, __FILE_NAME__);
-    relocinit(h.resize);
+    relocinit(unpacked ? static_cast<unsigned>(unpacked->size()) : h.resize);
+    if (unpacked) {
+        for (const ExepackReloc& r : *unpacked) relocate(r.off, r.seg, load_seg);
+        return;
+    }
     if (std::fseek(fpin, h.retab, SEEK_SET) != 0) fatal(0, "Can't seek to %d in '%s'", h.retab, options.fname);
     for (unsigned i = 0; i < h.resize; ++i) {
         std::uint8_t e[4];
         if (std::fread(e, 1, 4, fpin) != 4) fatal(0, "Error reading relocation table (%d)", i);
-        const num at = num::make(static_cast<std::uint16_t>(le16(e + 2) + load_seg), le16(e));
-        relocdef(at.off(), at.seg());
-        const std::uint16_t value = static_cast<std::uint16_t>(readword_any(at) + load_seg);
-        mem_write_word(at, value);
-        segdef(value, SEG_UNKNOWN);
+        relocate(le16(e), le16(e + 2), load_seg);
     }
 }
 
@@ -150,7 +171,7 @@ int readexefile() {
     const std::size_t got = std::fread(raw, 1, kExeHeadSize, fpin);
     // A file too short for a header is still a COM image unless it says "MZ".
     if (got != kExeHeadSize && got >= 2 && le16(raw) == kMzMagic) fatal(0, "Can't read header");
-    const exehead h = parse_exehead(raw);
+    exehead h = parse_exehead(raw);
     if (h.magic != kMzMagic) {
         warn(0, "Wrong magic number: %Np. Assume .COM file.", h.magic);
         close_input();
@@ -161,12 +182,18 @@ int readexefile() {
     if (len <= 0) fatal(0, "Can't read header");
     filelen = static_cast<std::uint32_t>(len);
     readexecode(h);
+    // A packed program's memory is the packed image's with its extra
+    // paragraphs, at least the unpacked image.
+    const std::uint32_t packed_len = filelen;
+    std::vector<ExepackReloc> unpacked_relocs;
+    const bool unpacked = !options.keep_packed && exepack_load(h, unpacked_relocs);
     const std::uint16_t load_seg = start_addr.seg();
-    maxfilelen = clamp_to_space(start_addr, filelen + static_cast<unsigned long long>(h.minpara) * 16);
+    maxfilelen = clamp_to_space(
+        start_addr, std::max<unsigned long long>(filelen, packed_len + static_cast<unsigned long long>(h.minpara) * 16));
     const std::uint16_t cs = static_cast<std::uint16_t>(h.cs + load_seg);
     segdef(cs, SEG_START | SEG_CODE);
     define_stack_seg(h, load_seg);
-    get_seg_reloc(h, load_seg);
+    get_seg_reloc(h, load_seg, unpacked ? &unpacked_relocs : nullptr);
     segfindbounds();
     psp_seg = static_cast<std::uint16_t>(load_seg - 0x10);
     stack_seg = static_cast<std::uint16_t>(h.ss + load_seg);
@@ -200,6 +227,7 @@ void readcomfile() {
 
 num getStartAddr() { return start_addr; }
 num getLastAddr() { return end_addr; }
+num getImageLastAddr() { return normalize(start_addr.linear() + filelen - 1); }
 
 num lastAddrNeaded() {
     return num::make(static_cast<std::uint16_t>(start_addr.seg() + maxfilelen / 16),

@@ -3,6 +3,7 @@
 // tables and the recent-definitions list.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +48,18 @@ std::size_t locbsearch(num key, const Entry* tab, std::size_t nelem, KeyOf key_o
     }
     locfound = 0;
     return ins(key, lo);
+}
+
+// A table's capacity starts at its option's figure (a memory budget on DOS)
+// and doubles whenever a program needs more, up to kTableCeiling entries, so
+// that every index stays below 0xFFFF, the index of no entry. False when the
+// table is full at the ceiling.
+constexpr unsigned kTableCeiling = 0xFFFF;
+inline bool tab_room(std::uint16_t& max, std::uint16_t total) {
+    if (total < max) return true;
+    if (max >= kTableCeiling) return false;
+    max = static_cast<std::uint16_t>(std::min(kTableCeiling, max * 2u));
+    return true;
 }
 
 // The insert function of a pure search.

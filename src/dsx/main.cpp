@@ -16,6 +16,7 @@
 #include "dsx/dsxdata.h"
 #include "dsx/dsxintr.h"
 #include "dsx/eval.h"
+#include "dsx/exepack.h"
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
@@ -85,6 +86,7 @@ void take_option(int argc, const char* const* argv, int& i, Numbers& n) {
         case 'l': n.nlabels = leading_number(word + 2); break;
         case 'r': n.nprocs = leading_number(word + 2); break;
         case 's': n.nsegs = leading_number(word + 2); break;
+        case 'k': options.keep_packed = true; break;
         case 'z': break;
         default: helpexit(kv::format("\aBad option '%s'\n", word));
     }
@@ -107,7 +109,7 @@ bool has_extension(const std::string& path) {
 
 void usage() {
     std::string u = kv::format(
-        "Usage:\n''%s [-u processor] [-#[.#]] [-p#] [-l#] [-r#] [-s#] [-h header] [-t] [-a] [-o out-file] file''",
+        "Usage:\n''%s [-u processor] [-#[.#]] [-p#] [-l#] [-r#] [-s#] [-h header] [-t] [-a] [-k] [-o out-file] file''",
         program);
     u += "\n\n";
     u += kv::format("-p#.......... Number of passes (e.g. -p5)   minimum:%d default:%d\n", kMinPasses, kDefPasses);
@@ -120,6 +122,7 @@ void usage() {
     u += "-t........... Output format - .LST\n";
     u += "-a........... Output format - .ASM\n";
     u += kv::format("              Default output format:%s\n", "Lst");
+    u += "-k........... Keep an EXEPACK-packed file packed (list its stub)\n";
     u += "file......... Input file name\n";
     std::cerr << u << std::flush;
 }
@@ -207,6 +210,7 @@ void dsx_reset() {
     dsxdata_reset();
     dsxascii_reset();
     intr_reset();
+    exepack_reset();
 }
 
 namespace {

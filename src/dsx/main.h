@@ -14,6 +14,8 @@ enum : std::uint8_t { FT_EXE = 1, FT_COM = 2, FT_SYS = 3 };
 enum : std::uint8_t { OUT_ASM = 0, OUT_LST = 1 };
 
 // Table capacities: the largest entry counts whose table fits one 64 KB block.
+// They are where the tables start; a table grows past its figure when a
+// program needs more (up to what a 16-bit index addresses).
 constexpr unsigned kMaxLabels = 5957;
 constexpr unsigned kMaxProcs = 4095;
 constexpr unsigned kMaxSegs = 5461;
@@ -34,6 +36,7 @@ struct Options {
     std::uint16_t asm_ver = 500;    // version x 100 + minor
     std::uint16_t up = 86;          // processor: 86 or 286, only recorded
     std::uint8_t outformat = OUT_LST;
+    bool keep_packed = false;       // -k: an EXEPACK-packed file listed as it is
 };
 
 extern Options options;

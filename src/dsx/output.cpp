@@ -11,6 +11,7 @@
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
 #include "dsx/dsxscr.h"
+#include "dsx/exepack.h"
 #include "dsx/file.h"
 #include "dsx/main.h"
 
@@ -123,6 +124,13 @@ void startoutput() {
     }
     seekgeneralfield();
     output("PAGE    60,132");
+    // An unpacked program says so on the head's own line, so that the lines
+    // and pages below are those of the program as if it had never been packed.
+    if (exepack_note.unpacked) {
+        seekcmntfield();
+        output("; EXEPACK-packed program, unpacked from %ld to %ld bytes", long{exepack_note.packed_len},
+               long{exepack_note.unpacked_len});
+    }
     outputnl();
     outputnl();
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "dsx/codloc.h"
 #include "dsx/dsxtest.h"
 
 namespace {
@@ -57,6 +58,7 @@ const std::vector<OptionCase>& cases() {
          }},
         {"upper-case .COM is a COM file", {"-o", "%", "@UPPER.COM"}, 0, "", [] { EXPECT_EQ(options.ftype, dsx::FT_COM); }},
         {"-z and -u accepted", {"-z", "-u", "86", "-o", "%", "@prog.com"}, 0, "", [] { EXPECT_EQ(options.up, 86); }},
+        {"-k keeps a packed file", {"-k", "-o", "%", "@prog.exe"}, 0, "", [] { EXPECT_TRUE(options.keep_packed); }},
         {"-4 is version 400", {"-4", "-o", "%", "@prog.com"}, 0, "", [] { EXPECT_EQ(options.asm_ver, 400); }},
         {"-4.1 is version 401", {"-4.1", "-o", "%", "@prog.com"}, 0, "", [] { EXPECT_EQ(options.asm_ver, 401); }},
         {"-510 is version 510", {"-510", "-o", "%", "@prog.com"}, 0, "", [] { EXPECT_EQ(options.asm_ver, 510); }},
@@ -71,9 +73,11 @@ const std::vector<OptionCase>& cases() {
              EXPECT_EQ(options.nlabels, 2);
              EXPECT_EQ(options.nsegs, 1);
          }},
-        // One entry is the table's end marker: no room for the entry point.
-        {"-l1 is accepted, then the label table is full", {"-l1", "-o", "%", "@prog.com"}, 1, "", [] {
-             EXPECT_EQ(kv::con_row_text(23, 2, 60).find("FATAL ERROR:  Too many labels [1>=1], Addr = 1000:0100"), 0u);
+        // One entry is the table's end marker: the table grows for the entry point.
+        {"-l1 -r1 -s1 are accepted, and the tables grow", {"-l1", "-r1", "-s1", "-o", "%", "@prog.exe"}, 0, "", [] {
+             EXPECT_EQ(options.nlabels, 1);
+             EXPECT_GE(dsx::lblinfo.max, 2);
+             EXPECT_GE(dsx::prcinfo.max, 2);
          }},
         {"-h takes the next word even with a dash, cut at 20", {"-h", "-a123456789012345678901234", "-o", "%", "@prog.com"}, 0, "", [] {
              EXPECT_EQ(options.header, "-a123456789012345678");
@@ -129,7 +133,7 @@ TEST(DsxOptions, UsageText) {
     const auto r = run_dsx({"-p2"});
     EXPECT_EQ(r.status, 1);
     const std::string expected =
-        "Usage:\n''dsx [-u processor] [-#[.#]] [-p#] [-l#] [-r#] [-s#] [-h header] [-t] [-a] [-o out-file] file''\n\n"
+        "Usage:\n''dsx [-u processor] [-#[.#]] [-p#] [-l#] [-r#] [-s#] [-h header] [-t] [-a] [-k] [-o out-file] file''\n\n"
         "-p#.......... Number of passes (e.g. -p5)   minimum:3 default:3\n"
         "-l#.......... Number of labels (e.g. -l500) maximum:5957 default:5957\n"
         "-r#.......... Number of procs  (e.g. -p500) maximum:4095 default:4095\n"
@@ -140,6 +144,7 @@ TEST(DsxOptions, UsageText) {
         "-t........... Output format - .LST\n"
         "-a........... Output format - .ASM\n"
         "              Default output format:Lst\n"
+        "-k........... Keep an EXEPACK-packed file packed (list its stub)\n"
         "file......... Input file name\n";
     EXPECT_EQ(r.err, expected);
 }
