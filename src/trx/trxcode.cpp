@@ -1,0 +1,484 @@
+// Procedure reading, the label table, record navigation and the
+// per-procedure pipeline (see trxcode.h).
+#include "trx/trxcode.h"
+
+#include <algorithm>
+
+#include "common/hostfile.h"
+#include "trx/trx.h"
+#include "trx/trxscr.h"
+
+namespace trx {
+
+using namespace kv::cod;
+
+namespace {
+
+constexpr const char* kStars =
+    "/****************************************************************************/";
+
+Rec first_slot(Trx& t) { return t.R_buffer.data(); }
+
+// The last record a forward step may reach: the end record once it is
+// known, else the buffer's last slot.
+Rec last_slot(Trx& t) { return t.Cur_proc.last ? t.Cur_proc.last : first_slot(t) + (kRBufSize - 1); }
+
+bool skipped(const Record_t& r) { return r.code == I_NOP || r.code == COD_COMMENT; }
+
+Rec step_forward(Trx& t, Rec r, int n, bool skip_labels) {
+    const Rec end = last_slot(t);
+    while (n-- > 0) {
+        do {
+            if (r >= end) return end;
+            ++r;
+        } while (skipped(*r) || (skip_labels && r->code == COD_LABEL));
+    }
+    return r;
+}
+
+Rec step_back(Trx& t, Rec r) {
+    const Rec begin = first_slot(t);
+    do {
+        if (r <= begin) return begin;
+        --r;
+    } while (skipped(*r));
+    return r;
+}
+
+bool is_string_instr(unsigned code) { return code >= I_MOVS && code <= I_STOSW; }
+bool is_rep_prefix(unsigned code) { return code >= I_REP && code <= I_REPNE; }
+
+}  // namespace
+
+bool Is_jump_code(unsigned code) { return (code >= I_JZ && code <= I_LOOPNE) || code == I_JMP; }
+
+std::uint32_t Jmp_target(const Record_t& r) { return r.instr[0].name_code & 0xFFFFu; }
+
+// --- Navigation ---------------------------------------------------------
+
+Rec R_ptr(Trx& t, Rec r, int n) { return step_forward(t, r, n, false); }
+
+Rec R_ptr1(Trx& t, Rec r, int n) { return step_forward(t, r, n, true); }
+
+Rec R_ptr_back(Trx& t, Rec r, int n) {
+    while (n-- > 0) r = step_back(t, r);
+    return r;
+}
+
+Rec R_ptr_backs(Trx& t, Rec r, int n) {
+    while (n-- > 0) {
+        r = step_back(t, r);
+        if (is_string_instr(r->code)) {
+            Rec before = step_back(t, r);
+            if (before != r && is_rep_prefix(before->code)) r = before;
+        }
+    }
+    return r;
+}
+
+int R_between(Trx&, Rec from, Rec to) {
+    int n = 0;
+    for (Rec r = from; r < to; ++r)
+        if (!skipped(*r) && r->code != COD_LABEL) ++n;
+    return n;
+}
+
+void R_delete(Trx& t, Rec r) {
+    if (Is_jump_code(r->code)) Lbl_delete(t, r);
+    r->code = I_NOP;
+    Rec next = R_ptr1(t, r, 1);
+    for (auto& l : t.Lbl_tab)
+        if (l.ptr == r) l.ptr = next;
+}
+
+Rec Found(Trx&, unsigned code, Rec from, Rec to) {
+    for (Rec r = from; r < to; ++r)
+        if (r->code == code) return r;
+    return nullptr;
+}
+
+// --- Labels -------------------------------------------------------------
+
+void Lbl_init(Trx& t) { t.Lbl_tab.clear(); }
+
+void Lbl_insert(Trx& t, Rec r) {
+    if (t.Lbl_tab.size() >= kLblTabSize) Fail(t, "Labels table overflow");
+    t.Lbl_tab.push_back({r->label.name_code, r, r->label.ref_num});
+}
+
+void Lbl_refresh(Trx& t) {
+    for (auto& l : t.Lbl_tab) l.ptr = R_ptr(t, l.ptr, 1);
+}
+
+Rec Lbl_ptr(Trx& t, std::uint32_t name) {
+    for (const auto& l : t.Lbl_tab)
+        if (l.lbl_name == name) return l.ptr;
+    return nullptr;
+}
+
+void Lbl_exchange(Trx& t, Rec r, Rec r1) {
+    for (auto& l : t.Lbl_tab)
+        if (l.ptr == r) l.ptr = r1;
+}
+
+void Lbl_move(Trx& t, Rec r) {
+    for (auto& l : t.Lbl_tab)
+        if (l.ptr > r) ++l.ptr;
+}
+
+void Lbl_add(Trx& t, std::uint32_t name) {
+    for (auto& l : t.Lbl_tab)
+        if (l.lbl_name == name) ++l.ref_num;
+}
+
+int Lbl_delete(Trx& t, Rec jump) {
+    const std::uint32_t name = Jmp_target(*jump);
+    auto it = std::find_if(t.Lbl_tab.begin(), t.Lbl_tab.end(), [&](const Lbl_tab_t& l) { return l.lbl_name == name; });
+    if (it == t.Lbl_tab.end()) Internal(t, "Label not found %s %d", "TRXCODE", __LINE__);
+    // A count already at 0 came from a listing line without "N-Ref=": the
+    // label stays.
+    if (it->ref_num == 0 || --it->ref_num != 0) return 0;
+    Rec label = R_ptr_back(t, it->ptr, 1);
+    if (label->code != COD_LABEL) return 0;
+    label->code = I_NOP;
+    return 1;
+}
+
+namespace {
+
+// Every label that a jump of the procedure names keeps at least as many
+// references as there are such jumps, so that releasing them one by one
+// never deletes a label that a remaining jump still needs.
+void Lbl_count_refs(Trx& t) {
+    for (auto& l : t.Lbl_tab) {
+        std::uint16_t jumps = 0;
+        for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
+            if (Is_jump_code(r->code) && Jmp_target(*r) == l.lbl_name) ++jumps;
+        if (jumps <= l.ref_num) continue;
+        l.ref_num = jumps;
+        Rec label = R_ptr_back(t, l.ptr, 1);
+        if (label->code == COD_LABEL && label->label.name_code == l.lbl_name) label->label.ref_num = jumps;
+    }
+}
+
+}  // namespace
+
+// --- Names --------------------------------------------------------------
+
+std::string Make_name(Trx& t, int name_type, std::uint32_t code) {
+    const auto low = static_cast<std::uint16_t>(code & 0xFFFFu);
+    switch (name_type) {
+        case NT_VAR:
+            return kv::format("var%d_%x", static_cast<std::int16_t>(code >> 16), low);
+        case NT_LABEL:
+            return kv::format("label_%u", code);
+        case NT_PROC:
+            if (code == kMainCode) return "main";
+            if (code == kUnknownCode) return "proc_oops_";
+            if (code >= kPseudoProcBase && code < kUnknownCode) return kv::format("pseudo_proc_%u", code - kPseudoProcBase);
+            return kv::format("proc_%u", code);
+        case NT_SEG:
+            if (code < 10000) return kv::format("CODE_SEG_%u", code);
+            if (code < 20000) return kv::format("DATA_SEG_%u", code - 10000);
+            if (code < 30000) return kv::format("STACK_SEG_%u", code - 20000);
+            return kv::format("EXTRA_SEG_%u", code - 30000);
+        case NT_ARG:
+            return kv::format("arg%u", Get_stack_num(t, static_cast<std::int16_t>(low)));
+        case NT_LOC:
+            return kv::format("loc%u", Get_stack_num(t, static_cast<std::int16_t>(low)));
+        case NT_REG:
+            return kv::format("reg%u", code);
+        default:
+            Internal(t, " Bad name type %s %d ", "TRXCODE", __LINE__);
+    }
+}
+
+std::uint16_t Proc_arg_num(const Trx& t, std::uint32_t code) {
+    auto it = t.Arg_num.find(code);
+    return it == t.Arg_num.end() ? kArgUnknown : it->second;
+}
+
+// --- Reading ------------------------------------------------------------
+
+namespace {
+
+void read_one(Trx& t, Record_t& r) {
+    if (read_record(t.inp_f, r) != ReadStatus::Ok) Fatal(t, " Bad read ");
+    if (r.code > kLastFileCode) Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
+}
+
+// Reads past the rest of a procedure that cannot be kept, up to and
+// including its end record.
+void skip_rest(Trx& t) {
+    Record_t r;
+    do {
+        read_one(t, r);
+        if (r.code == COD_CODEND) t.End = true;
+    } while (r.code != COD_PROCEND && r.code != COD_CODEND);
+}
+
+}  // namespace
+
+void P_read(Trx& t) {
+    t.Cur_proc = Proc_t{};
+    Lbl_init(t);
+    Rec buf = first_slot(t);
+    read_one(t, buf[0]);
+    if (buf[0].code == COD_CODEND) {
+        t.End = true;
+        return;
+    }
+    Rec start_record = nullptr;
+    unsigned n = 0;
+    while (buf[n].code != COD_PROCEND) {
+        Record_t& cur = buf[n];
+        if (cur.code == COD_PROCSTART) {
+            if (start_record) {
+                Report(t, "Procedure '%s' has no end record; translation stops", t.Cur_proc.name);
+                t.End = true;
+                return;
+            }
+            start_record = &cur;
+            t.Cur_proc.name = Make_name(t, NT_PROC, cur.proc.name);
+            t.Cur_proc.name_code = cur.proc.name;
+            t.Cur_proc.size = cur.proc.size;
+        } else if (!start_record && cur.code != COD_COMMENT) {
+            Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
+        }
+        read_one(t, buf[++n]);
+        if (buf[n].code == COD_CODEND) {
+            Report(t, "Procedure '%s' has no end record; translation stops", t.Cur_proc.name);
+            t.End = true;
+            return;
+        }
+        if (n == kRBufSize - 1 && buf[n].code != COD_PROCEND) {
+            skip_rest(t);
+            Fail_1(t, "Procedure is too long.Attempt to increase the number of passes in DSX");
+        }
+        if (t.Pass == 1 && buf[n].code == COD_LABEL) {
+            if (t.Lbl_tab.size() >= kLblTabSize) skip_rest(t);
+            Lbl_insert(t, &buf[n]);
+        }
+    }
+    if (!start_record) Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
+    t.Cur_proc.last = &buf[n];
+    t.Cur_proc.start = R_ptr(t, start_record, 1);
+    if (t.is_first_proc && t.Cur_proc.start->code == COD_LABEL) t.Cur_proc.start = R_ptr(t, t.Cur_proc.start, 1);
+    if (t.Pass == 1) {
+        Lbl_refresh(t);
+        Lbl_count_refs(t);
+    }
+    t.is_first_proc = false;
+}
+
+// --- Argument identification ------------------------------------------------
+
+namespace {
+
+void reset_procedure_state(Trx& t) {
+    Constr_stk_init(t);
+    Stk_clear(t);
+    Call_init(t);
+    Rgp_init(t);
+    t.No_NL = false;
+    t.Level = 0;
+}
+
+// The argument bytes that a BP access at a positive offset implies.
+int arg_extent(const Trx& t, const Operand_t& o) {
+    const int len = o.size == SIZE_DWORD ? 4 : o.size;
+    const int ret = t.Cur_proc.size == SIZE_DWORD ? 4 : t.Cur_proc.size;
+    return len + static_cast<std::int16_t>(o.offset()) - ret - 2;
+}
+
+}  // namespace
+
+void P_count_parms(Trx& t) {
+    reset_procedure_state(t);
+    Chk_stk_frame(t);
+    int max = 0;
+    unsigned max_ret = kArgUnknown;
+    bool ret_flag = false;
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r) {
+        if (r->code == I_NOP || r->code == COD_COMMENT || r->code >= COD_LABEL) continue;
+        if (t.Cur_proc.stack_frame)
+            for (const auto& o : r->instr)
+                if (Is_bp_slot(o) && static_cast<std::int16_t>(o.offset()) > 0) max = std::max(max, arg_extent(t, o));
+        if (r->code == I_RET) {
+            if (r->instr[0].size != SIZE_NONE) max_ret = r->instr[0].offset();
+            ret_flag = true;
+        }
+    }
+    if (max_ret != static_cast<unsigned>(max) && max_ret != kArgUnknown && ret_flag) {
+        if (t.Cur_proc.stack_frame)
+            Report(t, "proc '%s' - number of parms not clear ( %u or %u)", t.Cur_proc.name, max, max_ret);
+        max = static_cast<int>(max_ret);
+    }
+    const bool unknown = !ret_flag && !t.Cur_proc.stack_frame;
+    t.Arg_num[t.Cur_proc.name_code] = unknown ? kArgUnknown : static_cast<std::uint16_t>((max + 1) / 2);
+}
+
+// --- Translation --------------------------------------------------------------
+
+namespace {
+
+void mark_stack_slots(Trx& t) {
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r) {
+        if (r->code == I_NOP || r->code >= COD_LABEL) continue;
+        const bool ptr = r->code == I_LEA || r->code == I_LDS || r->code == I_LES;
+        for (const auto& o : r->instr)
+            if (Is_bp_slot(o)) Stk_mark(t, static_cast<std::int16_t>(o.offset()), o.size, ptr);
+    }
+}
+
+}  // namespace
+
+void P_process(Trx& t) {
+    reset_procedure_state(t);
+    Chk_stk_frame(t);
+    if (t.Cur_proc.stack_frame) {
+        mark_stack_slots(t);
+        P_build_arglist(t);
+    }
+    Rec s = first_slot(t);
+    while (s->code == COD_COMMENT) ++s;
+    P_header_write(t, s);
+    Normalise_jumps(t);
+    Translate_body(t, s + 1, t.Cur_proc.last);
+}
+
+void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list) {
+    Prm_t& p = list[index];
+    if (p.ptr_flag && p.dim == 0) {
+        Put(t, "char");
+        if (p.size == SIZE_BYTE) p.size = SIZE_WORD;  // a byte-sized pointer is taken as near
+        if (p.size == SIZE_DWORD)
+            Put(t, "  far");
+        else if (p.size != SIZE_WORD)
+            Internal(t, "Bad elem in arg list %s %d", "TRXCODE", __LINE__);
+        Put(t, "  *");
+    } else {
+        static const char* const kTypes[] = {nullptr, "char", "int", "long"};
+        if (p.size < 1 || p.size > 3) Internal(t, "Bad elem in arg list %s %d", "TRXCODE", __LINE__);
+        Put(t, "%s   ", kTypes[p.size]);
+    }
+    Put(t, "%s", Make_name(t, name_type, static_cast<std::uint32_t>(static_cast<std::int32_t>(p.offset))));
+    if (p.dim) Put(t, "[%u]", p.dim);
+}
+
+void P_header_write(Trx& t, Rec start_record) {
+    PutNL(t);
+    PutNL(t);
+    t.Level = 1;
+    Put(t, kStars);
+    PutNL(t);
+    Put(t, "\t\t%s%s(", start_record->proc.size == SIZE_WORD ? "near " : "far ", t.Cur_proc.name);
+    Proc_t& p = t.Cur_proc;
+    for (unsigned i = 0; i < kParamCount && p.arg_list[i].size; ++i) {
+        if (i) Put(t, ",\t");
+        Put_elem(t, i, NT_ARG, p.arg_list);
+    }
+    Put(t, ")");
+    Put(t, "\n%s", kStars);
+    PutNL(t);
+    Put(t, "{");
+    if (p.is_SI_local) {
+        PutNL(t);
+        Put(t, "register %s *%s ;", "char", Make_name(t, NT_REG, 1));
+    }
+    if (p.is_DI_local) {
+        PutNL(t);
+        Put(t, "register %s *%s ;", "char", Make_name(t, NT_REG, 2));
+    }
+    for (unsigned i = 0; i < kParamCount && p.locvars_list[i].size; ++i) {
+        PutNL(t);
+        Put_elem(t, i, NT_LOC, p.locvars_list);
+        Put(t, ";");
+    }
+    PutNL(t);
+}
+
+void F_write_header(Trx& t) {
+    Put(t, "\n\n/*======== Code section prepared by KORVEX code restoration utility =======*/");
+    PutNL(t);
+    PutNL(t);
+}
+
+void R_init(Trx& t) {
+    auto one = [](unsigned code, std::uint8_t reg) {
+        Record_t r;
+        r.code = static_cast<std::uint16_t>(code);
+        r.instr[0] = Operand_t{OPR_PLAIN, SIZE_WORD, MODE_REG, SEG_NONE, reg, R_NONE, 0};
+        return r;
+    };
+    auto mov = [&](std::uint8_t to, std::uint8_t from) {
+        Record_t r = one(I_MOV, to);
+        r.instr[1] = Operand_t{OPR_PLAIN, SIZE_WORD, MODE_REG, SEG_NONE, from, R_NONE, 0};
+        return r;
+    };
+    t.R_push_bp = one(I_PUSH, R_BP);
+    t.R_push_si = one(I_PUSH, R_SI);
+    t.R_push_di = one(I_PUSH, R_DI);
+    t.R_pop_bp = one(I_POP, R_BP);
+    t.R_pop_si = one(I_POP, R_SI);
+    t.R_pop_di = one(I_POP, R_DI);
+    t.R_mov_bp_sp = mov(R_BP, R_SP);
+    t.R_mov_sp_bp = mov(R_SP, R_BP);
+}
+
+// --- The run ------------------------------------------------------------
+
+namespace {
+
+enum class PassKind { Args, Translate };
+
+void run_pass(Trx& t, PassKind kind) {
+    while (true) {
+        Check_esc(t);
+        Scr_action(t, kActReading);
+        try {
+            P_read(t);
+            if (t.End) break;
+            if (kind == PassKind::Args) {
+                Scr_action(t, kActArgs);
+                Check_esc(t);
+                P_count_parms(t);
+            } else {
+                P_process(t);
+            }
+            Scr_progress(t);
+        } catch (const Proc_abort&) {
+            t.in_write_fail = false;
+            if (t.End) break;
+        }
+    }
+}
+
+}  // namespace
+
+void Process_code(Trx& t) {
+    t.inp_f = kv::open_existing(t.Inp_name, "rb");
+    if (!t.inp_f) Fatal(t, "Can't open file \"%s\"", t.Inp_name);
+    if (!t.fp.open(t.C_name, true)) Fatal(t, "Can't open file \"%s\"", t.C_name);
+    F_write_header(t);
+    R_init(t);
+    if (t.Opt_func_args) {
+        t.Pass = 0;
+        Scr_pass(t, 1, true);
+        run_pass(t, PassKind::Args);
+        std::rewind(t.inp_f);
+        t.is_first_proc = true;
+        t.End = false;
+        Scr_pass(t, 2, true);
+    }
+    t.Pass = 1;
+    t.proc_num = 1;
+    Scr_clear_count(t);
+    run_pass(t, PassKind::Translate);
+    const int in_closed = std::fclose(t.inp_f);
+    t.inp_f = nullptr;
+    if (in_closed != 0) Fatal(t, "Can't close %s ", t.Inp_name);
+    if (!t.fp.close()) Fatal(t, "Can't close %s ", t.C_name);
+}
+
+}  // namespace trx

@@ -1,0 +1,64 @@
+// Procedure reading and the per-procedure pipeline: the .COD records of one
+// procedure into the record buffer, the label table, the record
+// navigation every later stage uses, the argument-identification pass, the
+// translation of one procedure, the function head and the C names.
+//
+// Reads: the .COD file. Writes: Trx::R_buffer, Cur_proc, Lbl_tab,
+// Arg_num; the function head and declarations through Put.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "trx/trxtypes.h"
+
+namespace trx {
+
+// Name types of Make_name.
+enum : int { NT_VAR = 1, NT_LABEL = 2, NT_PROC = 3, NT_SEG = 4, NT_ARG = 5, NT_LOC = 6, NT_REG = 7 };
+
+// The whole translation run: the passes over the .COD file.
+void Process_code(Trx& t);
+// The next procedure into the buffer, or End set.
+void P_read(Trx& t);
+void P_count_parms(Trx& t);
+void P_process(Trx& t);
+void P_header_write(Trx& t, Rec start_record);
+void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list);
+void F_write_header(Trx& t);
+void R_init(Trx& t);
+std::string Make_name(Trx& t, int name_type, std::uint32_t code);
+// Argument words of the procedure with this name code from the argument
+// pass; kArgUnknown when the pass did not count it.
+std::uint16_t Proc_arg_num(const Trx& t, std::uint32_t code);
+
+// --- Navigation ---------------------------------------------------------
+// Steps never leave the procedure: forward they stop at Cur_proc.last (the
+// end record), backward at the first slot.
+
+Rec R_ptr(Trx& t, Rec r, int n);
+Rec R_ptr1(Trx& t, Rec r, int n);
+Rec R_ptr_back(Trx& t, Rec r, int n);
+Rec R_ptr_backs(Trx& t, Rec r, int n);
+int R_between(Trx& t, Rec from, Rec to);
+void R_delete(Trx& t, Rec r);
+Rec Found(Trx& t, unsigned code, Rec from, Rec to);
+// The next slot, where a translator of one record goes on.
+inline Rec R_next(Rec r) { return r + 1; }
+// The label name a jump or call names: the low 16 bits of operand 0.
+std::uint32_t Jmp_target(const kv::cod::Record_t& r);
+// Conditional jumps and loops (47..66) and I_JMP.
+bool Is_jump_code(unsigned code);
+
+// --- Labels -------------------------------------------------------------
+
+void Lbl_init(Trx& t);
+void Lbl_insert(Trx& t, Rec label_record);
+void Lbl_refresh(Trx& t);
+Rec Lbl_ptr(Trx& t, std::uint32_t name);
+void Lbl_exchange(Trx& t, Rec r, Rec r1);
+void Lbl_move(Trx& t, Rec r);
+void Lbl_add(Trx& t, std::uint32_t name);
+int Lbl_delete(Trx& t, Rec jump);
+
+}  // namespace trx

@@ -1,0 +1,317 @@
+// The translator's frame (see trxmain.h): command line, names, .GLB
+// tables, the run, the error routines, Put/PutNL and the page headers.
+#include "trx/trxmain.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "common/console.h"
+#include "common/hostclock.h"
+#include "common/hostexit.h"
+#include "common/hostfile.h"
+#include "common/status.h"
+#include "trx/trx.h"
+#include "trx/trxscr.h"
+
+namespace trx {
+
+using namespace kv::cod;
+
+Trx::~Trx() {
+    if (inp_f) std::fclose(inp_f);
+}
+
+namespace {
+
+constexpr const char* kUsageLines[] = {
+    "Usage: [path] trx [options] <input_file> [<output_file>]",
+    "-p .......... Include paging",
+    "-e .......... With interface.",
+    "-d .......... Delete PRXparse results",
+    "-? .......... Print tracing information",
+    "-a .......... Process function call args",
+};
+
+// Lines end a page header; the header follows the 56th line end.
+constexpr unsigned kPageLines = 55;
+// Fail and Fail_1 leave room for the suffix they add.
+constexpr std::size_t kFailMsgLimit = 236;
+
+[[noreturn]] void print_parm() {
+    std::string text = "\n";
+    for (const char* line : kUsageLines) text += std::string(line) + "\n";
+    std::fputs(text.c_str(), stderr);
+    kv::end_program(1);
+}
+
+std::string limited(const std::string& msg, std::size_t limit) {
+    return msg.size() >= limit ? std::string(kv::kTooLongMessage) : msg;
+}
+
+void to_stderr(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// Shows a message on the message line (-e) or standard error.
+void show(Trx& t, std::string_view label, const std::string& stderr_text, const std::string& msg) {
+    if (t.Opt_environment)
+        kv::Msg_print(label, msg);
+    else
+        to_stderr(stderr_text);
+}
+
+// "-x" and the DOS form "/x". A word that starts with "/" but is a path
+// (one with a further "/", or a name that exists) is a name.
+bool is_option(const std::string& a) {
+    if (a.empty()) return false;
+    if (a[0] == '-') return true;
+    if (a[0] != '/') return false;
+    if (a.find('/', 1) != std::string::npos) return false;
+    return kv::resolve_existing(a).empty() && kv::resolve_existing(a + ".COD").empty();
+}
+
+void set_option(Trx& t, const std::string& arg) {
+    switch (arg.size() > 1 ? arg[1] : '\0') {
+        case '?': t.Opt_debug = 1; break;
+        case 'a': case 'A': t.Opt_func_args = 1; break;
+        case 'd': case 'D': t.Opt_delete = 0; break;
+        case 'e': case 'E': t.Opt_environment = 1; break;
+        case 'p': case 'P': t.Opt_paging = 1; break;
+        default: Report(t, "Unknown command line option \"%s\" ignored", arg);
+    }
+}
+
+void remove_file(const std::string& name) {
+    const std::string found = kv::resolve_existing(name);
+    if (!found.empty()) std::remove(found.c_str());
+}
+
+// Files still open are closed before anything is deleted.
+void close_files(Trx& t) {
+    if (t.inp_f) {
+        std::fclose(t.inp_f);
+        t.inp_f = nullptr;
+    }
+    t.fp.close();
+}
+
+// The translator's own name for the banner line and the usage message.
+std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+void Get_options(Trx& t, const std::vector<std::string>& args) {
+    if (args.size() <= 1) print_parm();
+    t.program = base_name(args[0]);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (is_option(a))
+            set_option(t, a);
+        else if (t.inp_name.empty())
+            t.inp_name = a;
+        else if (t.out_name.empty())
+            t.out_name = a;
+        else
+            Report(t, "Extra parameter \"%s\" ignored\n", a);
+    }
+}
+
+std::string C_file_name(const std::string& out) {
+    const std::string name = base_name(out);
+    return name.find('.') != std::string::npos ? out : out + ".R";
+}
+
+void Fill_tables(Trx& t) {
+    std::FILE* f = kv::open_existing(t.Tab_name, "rb");
+    if (!f) Fatal(t, "Can't open file \"%s\"", t.Tab_name);
+    Glb_t g;
+    const GlbStatus st = read_glb(f, g);
+    if (st == GlbStatus::BadMagic) {
+        std::fclose(f);
+        Fatal(t, "Bad magic number in file %s", t.Tab_name);
+    }
+    if (st == GlbStatus::Short) {
+        std::fclose(f);
+        Fatal(t, " Bad read ");
+    }
+    t.Header = g.header;
+    t.Proc_table = std::move(g.procs);
+    t.Var_table = std::move(g.vars);
+    if (std::fclose(f) != 0) Fatal(t, "Can't close %s ", t.Tab_name);
+}
+
+namespace {
+
+// Finish's work; a fatal end also hands its message on, for the terminal.
+[[noreturn]] void end_run(Trx& t, int status, std::string message) {
+    close_files(t);
+    if (!t.Opt_delete) {
+        remove_file(t.Tab_name);
+        remove_file(t.Inp_name);
+    }
+    if (status == 1 && t.Opt_environment) kv::con_puts_at(20, 17, kActBreak);
+    if ((status == 1 || status == -1) && !t.C_name.empty()) remove_file(t.C_name);
+    if (!t.Opt_environment && status == 0) to_stderr("\n");
+    kv::end_program(status == -1 ? 255 : status, std::move(message));
+}
+
+}  // namespace
+
+void Finish(Trx& t, int status) { end_run(t, status, {}); }
+
+std::string month2str(int month) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return month >= 1 && month <= 12 ? kMonths[month - 1] : "??mon??";
+}
+
+void startoutput(Trx& t) {
+    const std::tm now = kv::host_now();
+    const int day = now.tm_mday, hour = now.tm_hour, min = now.tm_min;
+    t.the_date = kv::format("%s%d-%s-%d", day < 10 ? "0" : "", day, month2str(now.tm_mon + 1),
+                            now.tm_year + 1900);
+    const int h12 = hour > 12 ? hour - 12 : hour;
+    t.the_time = kv::format("%s%d:%s%d %s", h12 < 10 ? "0" : "", h12, min < 10 ? "0" : "", min,
+                            hour >= 12 ? "pm" : "am");
+}
+
+const Var_dscr_t& Var_find(const Trx& t, std::uint32_t name) {
+    static const Var_dscr_t kVarNotFound{0, 1, false, false};
+    for (const auto& v : t.Var_table)
+        if (v.name == name) return v;
+    return kVarNotFound;
+}
+
+// --- Output -------------------------------------------------------------
+
+int Put_text(Trx& t, std::string_view text) {
+    if (!t.fp.write(text) && !t.in_write_fail) {
+        t.in_write_fail = true;
+        Fail(t, "Write error");
+    }
+    return static_cast<int>(text.size());
+}
+
+namespace {
+
+void page_header(Trx& t) {
+    Put(t, " Page %d     %s %s", t.curpagenum, t.the_date, t.the_time);
+    Put_text(t, "\n\n");
+}
+
+}  // namespace
+
+void PutNL(Trx& t) {
+    Put_text(t, "\n");
+    if (!t.Opt_paging) return;
+    if (t.curpagenum == 0 && t.Begin) {
+        t.Begin = 0;
+        ++t.Lin_Num;
+        t.curpagenum = 1;
+        page_header(t);
+    } else if (++t.Lin_Num > kPageLines) {
+        ++t.curpagenum;
+        page_header(t);
+        t.Lin_Num = 0;
+    }
+}
+
+void Put_new_line(Trx& t) {
+    PutNL(t);
+    if (t.Level > 0) Put_text(t, std::string(static_cast<std::size_t>(t.Level), '\t'));
+}
+
+// --- Errors -------------------------------------------------------------
+
+namespace {
+
+void failure_comment(Trx& t, std::string_view what, const std::string& text) {
+    Put(t, "\n\t/*\n\t * Here %s occured : %s\n\t * Skip to next procedure\n\t */\n\n", std::string(what), text);
+}
+
+}  // namespace
+
+void Fatal_msg(Trx& t, const std::string& raw) {
+    const std::string msg = limited(raw, kv::kMsgBufSize);
+    show(t, "FATAL ERROR: ", "\nFATAL ERROR:" + msg + "\n", msg);
+    // On a terminal the message line goes with the screen: it is shown again
+    // on standard error once the screen is given back.
+    end_run(t, -1, t.Opt_environment ? "FATAL ERROR: " + msg : std::string());
+}
+
+void Internal_msg(Trx& t, const std::string& raw) {
+    const std::string msg = limited(raw, kv::kMsgBufSize);
+    failure_comment(t, "INTERNAL ERROR", msg);
+    show(t, "INTERNAL ERROR : ", "\nINTERNAL ERROR:" + msg, msg);
+    throw Proc_abort{};
+}
+
+void Fail_msg(Trx& t, const std::string& raw) {
+    const std::string msg = limited(raw, kFailMsgLimit);
+    const std::string ext = msg + " in proc '" + t.Cur_proc.name + "'";
+    failure_comment(t, "FAIL", ext);
+    show(t, "FAIL :", "\nFAIL in procedure '" + t.Cur_proc.name + "': " + ext, ext);
+    throw Proc_abort{};
+}
+
+void Fail_1_msg(Trx& t, const std::string& raw) {
+    const std::string msg = limited(raw, kFailMsgLimit);
+    failure_comment(t, "FAIL", msg);
+    show(t, "FAIL :", "\nFAIL in procedure '" + t.Cur_proc.name + "': " + msg, msg);
+    throw Proc_abort{};
+}
+
+void Report_msg(Trx& t, const std::string& raw) {
+    const std::string msg = limited(raw, kv::kMsgBufSize);
+    show(t, "MESSAGE : ", "\n" + msg, msg);
+}
+
+// --- The run ------------------------------------------------------------
+
+namespace {
+
+void make_names(Trx& t) {
+    if (t.out_name.empty()) t.out_name = t.inp_name;
+    t.Inp_name = t.inp_name + ".COD";
+    t.C_name = C_file_name(t.out_name);
+    t.Tab_name = t.inp_name + ".GLB";
+}
+
+void run(Trx& t, const std::vector<std::string>& args, bool open_console) {
+    Get_options(t, args);
+    if (open_console)
+        kv::console_open(t.Opt_environment ? kv::console_pick() : kv::ConsoleKind::Headless, false);
+    kv::Dummy();
+    if (t.inp_name.empty()) Fatal(t, "Usage: %s [options] <input_file> [<output_file>]\n", t.program);
+    if (!t.Opt_environment) to_stderr("\n\nCVT-TRANSLATOR       Version 0.2\nKORVEX pseudo-C code restoration\n");
+    make_names(t);
+    startoutput(t);
+    if (t.Opt_environment) Scr_open(t);
+    Fill_tables(t);
+    if (t.Opt_environment) Scr_fixed_fields(t);
+    Process_code(t);
+    Finish(t, 0);
+}
+
+}  // namespace
+
+int trx_run(const std::vector<std::string>& args, bool open_console) {
+    Trx t;
+    int status = 0;
+    try {
+        run(t, args, open_console);
+    } catch (const kv::ProgramExit& e) {
+        status = e.status;
+        const bool on_terminal = open_console && kv::console_kind() == kv::ConsoleKind::Terminal;
+        if (open_console) kv::console_close();
+        if (on_terminal && !e.message.empty()) std::cerr << e.message << '\n';
+    }
+    if (open_console) kv::console_close();
+    return status;
+}
+
+int trx_main(int argc, char** argv) { return trx_run(std::vector<std::string>(argv, argv + argc)); }
+
+}  // namespace trx

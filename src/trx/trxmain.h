@@ -1,0 +1,87 @@
+// The translator's frame: command line, file names, the tables of the .GLB
+// file, the run sequence, the error routines and the output routines
+// through which all C text is written (Put, PutNL, page headers).
+//
+// Reads: the command line, the .GLB file. Writes: the C file (through the
+// other modules), messages on the status window or standard error.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/codfile.h"
+#include "common/msgfmt.h"
+#include "trx/trxtypes.h"
+
+namespace trx {
+
+// The whole program on `args` (args[0] is the program's name). With
+// `open_console` false the console stays as the caller opened it (tests use
+// the memory backend). Returns the exit status: 0, 1 (ESC or usage), 255
+// (fatal).
+int trx_run(const std::vector<std::string>& args, bool open_console = true);
+int trx_main(int argc, char** argv);
+
+// Command line into `t` (options and names); the usage text ends the run.
+void Get_options(Trx& t, const std::vector<std::string>& args);
+// The C file's name: the output name as given when its own name (the last
+// path component) has a ".", else the output name + ".R".
+std::string C_file_name(const std::string& out);
+void Fill_tables(Trx& t);
+// Ends the run: deletes what the status asks for, then ends the program.
+[[noreturn]] void Finish(Trx& t, int status);
+
+// "05-Mar-1991", "09:07 pm".
+void startoutput(Trx& t);
+std::string month2str(int month);
+const kv::cod::Var_dscr_t& Var_find(const Trx& t, std::uint32_t name);
+
+// --- Output -------------------------------------------------------------
+
+// Writes `text`; a short write is Fail "Write error" (not reported twice).
+int Put_text(Trx& t, std::string_view text);
+template <class... A>
+int Put(Trx& t, std::string_view fmt, const A&... a) {
+    // Without arguments the text is written as it stands.
+    if constexpr (sizeof...(A) == 0)
+        return Put_text(t, fmt);
+    else
+        return Put_text(t, kv::format(fmt, a...));
+}
+void PutNL(Trx& t);
+// A new indented line: PutNL, then Level tabs.
+void Put_new_line(Trx& t);
+
+// --- Errors -------------------------------------------------------------
+
+[[noreturn]] void Fatal_msg(Trx& t, const std::string& msg);
+[[noreturn]] void Internal_msg(Trx& t, const std::string& msg);
+[[noreturn]] void Fail_msg(Trx& t, const std::string& msg);
+[[noreturn]] void Fail_1_msg(Trx& t, const std::string& msg);
+void Report_msg(Trx& t, const std::string& msg);
+
+// Messages of 256 characters or more (236 for the Fail forms, which add a
+// suffix) become "too long error message".
+template <class... A>
+[[noreturn]] void Fatal(Trx& t, std::string_view fmt, const A&... a) {
+    Fatal_msg(t, kv::format(fmt, a...));
+}
+template <class... A>
+[[noreturn]] void Internal(Trx& t, std::string_view fmt, const A&... a) {
+    Internal_msg(t, kv::format(fmt, a...));
+}
+template <class... A>
+[[noreturn]] void Fail(Trx& t, std::string_view fmt, const A&... a) {
+    Fail_msg(t, kv::format(fmt, a...));
+}
+template <class... A>
+[[noreturn]] void Fail_1(Trx& t, std::string_view fmt, const A&... a) {
+    Fail_1_msg(t, kv::format(fmt, a...));
+}
+template <class... A>
+void Report(Trx& t, std::string_view fmt, const A&... a) {
+    Report_msg(t, kv::format(fmt, a...));
+}
+
+}  // namespace trx

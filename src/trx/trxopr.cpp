@@ -1,0 +1,244 @@
+// Operand expressions (see trxopr.h). The memory model: base registers are
+// pointers to bytes, wider data is read through casts to Byte, Word and
+// Dword pointers, and only ES is kept as a segment (MK_FP).
+#include "trx/trxopr.h"
+
+#include "trx/trx.h"
+
+namespace trx {
+
+using namespace kv::cod;
+
+namespace {
+
+constexpr const char* kRegNames[] = {"??", "si", "di", "al", "ah", "bl", "bh", "cl", "ch", "dl", "dh",
+                                     "ax", "bx", "cx", "dx", "bp", "ss", "ds", "es", "cs", "sp"};
+
+// Casts by operand size (1 byte, 2 word, 3 double word; an indirect
+// operand without a size is taken as a word).
+struct Cast_row {
+    const char* addr[4];
+    const char* value[4];
+};
+constexpr Cast_row kPlain = {{"", "", "", ""}, {"", "*", "*( Word *)", "*( Dword *)"}};
+constexpr Cast_row kPointer = {{"", "&", "( Word *)&", "( Dword *)&"}, {"", "", "*( Word *)&", "*( Dword *)&"}};
+constexpr Cast_row kArray = {{"", "&((Byte *)", "&((Byte *)", "&((Byte *)"},
+                             {"", "((Byte *)", "*(Word *)&((Byte *)", "*(Dword *)&((Byte *)"}};
+constexpr Cast_row kScalar = {{"", "&((Byte *)&", "&((Byte *)&", "&((Byte *)&"},
+                              {"", "((Byte *)&", "*(Word *)&((Byte *)&", "*(Dword *)&((Byte *)&"}};
+
+unsigned cast_size(const Operand_t& o) { return o.size == SIZE_NONE ? unsigned{SIZE_WORD} : o.size; }
+
+// The plain and pointer forms put the cast before the whole expression;
+// the array and scalar forms wrap the part before "[" as a byte pointer.
+std::string apply_form(const Cast_row& form, const Operand_t& o, bool addr, const std::string& hlp) {
+    const unsigned sz = cast_size(o);
+    const char* prefix = addr ? form.addr[sz] : form.value[sz];
+    if (&form == &kPlain || &form == &kPointer) return prefix + hlp;
+    const std::size_t br = hlp.find('[');
+    if (br == std::string::npos) return prefix + hlp + ")";
+    return prefix + hlp.substr(0, br) + ")" + hlp.substr(br);
+}
+
+bool is_stack_operand(const Trx& t, const Operand_t& o) { return t.Cur_proc.stack_frame && Is_bp_slot(o); }
+
+// A stack slot without index register.
+std::string Fun_st_1(const Prm_t& slot, const Operand_t& o, bool addr, const std::string& hlp) {
+    const unsigned sz = cast_size(o);
+    const char* prefix = "";
+    if (slot.dim) {
+        static const char* const kChar[] = {"", "*", "*( Word *)", "*( Dword *)"};
+        static const char* const kInt[] = {"", "*", "*", "*( Dword *)"};
+        if (slot.size == SIZE_BYTE)
+            prefix = addr ? "" : kChar[sz];
+        else if (!addr)
+            prefix = slot.size == SIZE_WORD ? kInt[sz] : "*";
+    } else if (addr) {
+        prefix = "&";
+    } else {
+        static const char* const kChar[] = {"", "", "*(Word *)&", "*(Dword *)&"};
+        static const char* const kInt[] = {"", "", "", "*(Dword *)&"};
+        if (slot.size == SIZE_BYTE) prefix = kChar[sz];
+        if (slot.size == SIZE_WORD) prefix = kInt[sz];
+    }
+    return prefix + hlp;
+}
+
+const Cast_row& stack_indexed_form(const Prm_t& slot) {
+    if (!slot.dim && !slot.ptr_flag) return kScalar;
+    return slot.size == SIZE_BYTE ? kPointer : kArray;
+}
+
+const Cast_row& memory_form(Trx& t, const Operand_t& o, const std::string& hlp) {
+    if (hlp.find('[') == std::string::npos) return kPlain;
+    if (o.type != OPR_VAR) return kPointer;
+    const Var_dscr_t& v = Var_find(t, o.name_code);
+    if (v.is_ptr || (v.is_arr && v.size == SIZE_BYTE)) return kPointer;
+    return v.is_arr ? kArray : kScalar;
+}
+
+// The displacement inside brackets: after a register " + n" or " - n",
+// alone the unsigned value.
+void put_displacement(std::string& out, std::uint16_t disp, bool after_register) {
+    const auto v = static_cast<std::int16_t>(disp);
+    if (!after_register) {
+        Make_unsigned(disp, out, 16);
+        return;
+    }
+    if (v > 0) out += " + ";
+    Make_num(v, out, 16);
+}
+
+// The bare expression: head (variable, base or index register) and what
+// follows it in brackets. No register and no name: the address alone.
+std::string indirect_expression(Trx& t, const Record_t* r, const Operand_t& o) {
+    std::string head, inside;
+    auto add_reg = [&](unsigned reg) {
+        std::string& to = head.empty() ? head : inside;
+        if (&to == &inside && !inside.empty()) inside += " + ";
+        to += Make_name_reg(t, reg, r);
+    };
+    if (o.type == OPR_VAR) head = Make_name(t, NT_VAR, o.name_code);
+    if (o.reg1) add_reg(o.reg1);
+    if (o.reg2) add_reg(o.reg2);
+    if (o.type == OPR_PLAIN && o.offset() != 0) {
+        if (head.empty())
+            Make_unsigned(o.offset(), head, 16);
+        else
+            put_displacement(inside, o.offset(), !inside.empty());
+    }
+    if (head.empty()) head = "0";
+    return inside.empty() ? head : head + "[" + inside + "]";
+}
+
+}  // namespace
+
+const char* Reg_name(unsigned reg) { return reg < std::size(kRegNames) ? kRegNames[reg] : "??"; }
+
+void Make_unsigned(std::uint32_t value, std::string& out, int radix) {
+    if (radix == 16 && value > 9)
+        kv::format_to(out, "0x%X", value);
+    else
+        kv::format_to(out, "%u", value);
+}
+
+void Make_num(std::int32_t value, std::string& out, int radix) {
+    const bool hex = radix == 16 && (value > 9 || value < -10);
+    if (value < 0) out += " - ";
+    const auto mag = static_cast<std::uint32_t>(value < 0 ? -static_cast<std::int64_t>(value) : value);
+    if (hex)
+        kv::format_to(out, "0x%X", mag);
+    else
+        kv::format_to(out, "%u", mag);
+}
+
+std::string Make_name_reg(Trx& t, unsigned reg, const Record_t* r) {
+    if (reg == R_SI && t.Cur_proc.is_SI_local) return Make_name(t, NT_REG, 1);
+    if (reg == R_DI && t.Cur_proc.is_DI_local) return Make_name(t, NT_REG, 2);
+    if (reg < kRmEntries) {
+        const RM_Table_t& e = t.rgp.RM_Table_Old[reg];
+        const bool number = e.def == 1 && e.value.type == OPR_PLAIN && e.value.mode == MODE_IMM;
+        if (number && (Opr_use_reg(t, r, reg, 0) || Opr_use_reg(t, r, reg, 1)) && !Opr_chng_reg(t, r, reg, 0) &&
+            !Opr_chng_reg(t, r, reg, 1)) {
+            std::string s;
+            Make_unsigned(e.value.offset(), s, 16);
+            return s;
+        }
+    }
+    return Reg_name(reg);
+}
+
+std::string Make_immediate(Trx& t, const Record_t* r, unsigned i) {
+    const Operand_t& o = r->instr[i];
+    switch (o.type) {
+        case OPR_PROC: return Make_name(t, NT_PROC, o.name_code);
+        case OPR_LABEL: return "&" + Make_name(t, NT_LABEL, o.name_code);
+        case OPR_SEGMENT: return Make_name(t, NT_SEG, o.name_code);
+        default: {
+            std::string s;
+            Make_num(static_cast<std::int16_t>(o.offset()), s, 16);
+            return s;
+        }
+    }
+}
+
+std::string Make_direct_opr(Trx& t, const Record_t* r, unsigned i, bool addr_flag) {
+    const Operand_t& o = r->instr[i];
+    std::string s;
+    if (o.type != OPR_PLAIN) {
+        if (addr_flag) {
+            s = " &";
+        } else if (o.type == OPR_VAR) {
+            const Var_dscr_t& v = Var_find(t, o.name_code);
+            if (v.size == SIZE_BYTE && o.size == SIZE_WORD) s = "*(Word *)";
+            if ((v.size == SIZE_BYTE || v.size == SIZE_WORD) && o.size == SIZE_DWORD) s = "*(Dword *)";
+            if (!s.empty() && !v.is_arr) s += "&";
+            // An array named alone is its address: its element is meant.
+            if (s.empty() && v.is_arr) s = "*";
+        }
+        return s + Make_name(t, o.type, o.name_code);
+    }
+    static const char* const kCasts[] = {"", "*(Byte *)", "*(Word * )", "*(Dword *)"};
+    const bool es = o.seg_pref == SEG_ES;
+    if (r->code != I_CALL) s = es && o.size == SIZE_BYTE ? "*" : kCasts[o.size];
+    if (es) s += "MK_FP( es , ";
+    Make_unsigned(o.offset(), s, 16);
+    if (es) s += " )";
+    return s;
+}
+
+std::string Make_ES_opr(Trx& t, const Record_t* r, unsigned i, bool addr_flag) {
+    const Operand_t& o = r->instr[i];
+    std::string s;
+    if (o.type != OPR_PROC) {
+        static const char* const kAddr[] = {"", "", "( Word *)", "( Dword *)"};
+        static const char* const kValue[] = {"*", "*", "*( Word *)", "*( Dword *)"};
+        s = addr_flag ? kAddr[o.size] : kValue[o.size];
+    }
+    s += "MK_FP(es , ";
+    bool reg = false;
+    if (o.reg1) {
+        s += Make_name_reg(t, o.reg1, r);
+        reg = true;
+    }
+    if (o.reg2) {
+        if (reg) s += " + ";
+        s += Make_name_reg(t, o.reg2, r);
+        reg = true;
+    }
+    if (!reg) {
+        Make_unsigned(o.offset(), s, 16);
+    } else if (o.offset() != 0) {
+        s += " + ";
+        Make_num(static_cast<std::int16_t>(o.offset()), s, 16);
+    }
+    return s + ")";
+}
+
+std::string Make_indirect_operand(Trx& t, const Record_t* r, unsigned i, bool addr_flag) {
+    const Operand_t& o = r->instr[i];
+    if (o.seg_pref == SEG_ES && o.type == OPR_PLAIN) return Make_ES_opr(t, r, i, addr_flag);
+    if (is_stack_operand(t, o)) {
+        const auto offset = static_cast<std::int16_t>(o.offset());
+        std::string hlp = Make_name(t, offset > 0 ? NT_ARG : NT_LOC, o.offset());
+        const Prm_t* slot = Get_stk_item(t, offset);
+        if (!slot) Internal(t, "No offset in stack %s %d", "TRXOPR", __LINE__);
+        if (!o.reg2) return Fun_st_1(*slot, o, addr_flag, hlp);
+        hlp += "[" + Make_name_reg(t, o.reg2, r) + "]";
+        return apply_form(stack_indexed_form(*slot), o, addr_flag, hlp);
+    }
+    const std::string hlp = indirect_expression(t, r, o);
+    return apply_form(memory_form(t, o, hlp), o, addr_flag, hlp);
+}
+
+std::string Make_oprnd(Trx& t, const Record_t* r, unsigned i, bool addr_flag) {
+    switch (r->instr[i].mode) {
+        case MODE_IMM: return Make_immediate(t, r, i);
+        case MODE_REG: return Make_name_reg(t, r->instr[i].reg1, r);
+        case MODE_DIRECT: return Make_direct_opr(t, r, i, addr_flag);
+        case MODE_INDIRECT: return Make_indirect_operand(t, r, i, addr_flag);
+        default: Internal(t, "Bad adressing mode %s %d", "TRXOPR", __LINE__);
+    }
+}
+
+}  // namespace trx

@@ -1,0 +1,41 @@
+// Basic types of the translator that every module header needs: the run
+// state (defined in trx.h), record pointers into the procedure buffer, and
+// the signature of an instruction translator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/codfile.h"
+
+namespace trx {
+
+struct Trx;
+
+// A record of the procedure buffer; null means "none". Records are compared
+// by their position in the buffer.
+using Rec = kv::cod::Record_t*;
+
+// An instruction translator: writes the C text of record `r` (without the
+// line start and the closing ";", which the statement loop writes) and
+// returns the record at which translation goes on; `e` is the end of the
+// block being written.
+using Instr_func = Rec (*)(Trx& t, Rec r, Rec e);
+
+constexpr unsigned kParamCount = 30;  // list slots; the last ends the list
+
+// One argument or local: size 1 char, 2 int, 3 long; dim 0 scalar.
+struct Prm_t {
+    std::uint8_t size = 0;
+    std::uint8_t ptr_flag = 0;
+    std::uint16_t dim = 0;
+    std::int16_t offset = 0;
+};
+// A list ends at the first element whose size is 0.
+using Param_t = std::array<Prm_t, kParamCount>;
+
+// Thrown by Internal, Fail and Fail_1 once the failure comment is written:
+// the procedure loop catches it and goes on with the next procedure.
+struct Proc_abort {};
+
+}  // namespace trx
