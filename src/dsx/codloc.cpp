@@ -312,7 +312,7 @@ void prcopen() {
     cur_prc.num_ = index;
     cur_prc.max = cur_prc.new_ = 0;
     cur_prc.dsin = p.ds_in;
-    if (is_data_pass()) prctab[index].flg |= PRC_WRITTEN;
+    if (is_data_pass() || is_last_pass()) prctab[index].flg |= PRC_WRITTEN;
     if (!is_last_pass()) return;
     check_kbd();
     show_procedure(prcfind1(cur_prc.cur.seg(), cur_prc.cur.off()));
@@ -335,7 +335,7 @@ void prcclose() {
 }
 
 void prc_extern_entry(std::uint16_t off) {
-    if (is_data_pass()) prctab[prcinfo.next].flg |= PRC_WRITTEN;
+    if (is_data_pass() || is_last_pass()) prctab[prcinfo.next].flg |= PRC_WRITTEN;
     if (is_last_pass()) output_ext_prc(static_cast<std::uint16_t>(prcinfo.next));
     if (options.pass == 1) return;
     Prctab* at_cur = prcfind(cur_prc.cur.seg(), cur_prc.cur.off());

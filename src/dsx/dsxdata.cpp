@@ -243,6 +243,9 @@ void mark_code() {
 bool Var_Named(std::uint16_t seg, std::uint16_t offset) {
     if (is_com() && offset < kComLowArea) return false;  // the prefix: no data lines
     if (var_in(seg, offset) == VAR_NONE) return false;
+    // Below a segment's first own offset the bytes are the previous
+    // segment's, listed there: no name of this segment is defined there.
+    if (const Segtab* s = segfind(seg); s && offset < s->start.off()) return false;
     return !SegTab[static_cast<std::size_t>(find_entry(seg))].code[offset];
 }
 
@@ -452,8 +455,12 @@ const char* immediate_name(const Asmcmd& a, const mem& m) {
     const std::uint16_t code_seg = cur_addr.seg();
     if (data_seg_of(m, seg) && Var_Named(seg, v)) return Make_offset_name(1, seg, v);
     if (Var_Named(code_seg, v)) return Make_offset_name(1, code_seg, v);
-    if (const std::uint16_t p = prcfind1(code_seg, v); p != kNoIndex) return Make_offset_name(2, p, 1);
-    if (const std::uint16_t l = lblfind1(code_seg, v); l != kNoIndex) return Make_offset_name(3, l, 1);
+    // Only names the listing defines: an entry inside a decoded instruction
+    // or never reached stays a number.
+    if (const std::uint16_t p = prcfind1(code_seg, v); p != kNoIndex && (prctab[p].flg & PRC_WRITTEN))
+        return Make_offset_name(2, p, 1);
+    if (const std::uint16_t l = lblfind1(code_seg, v); l != kNoIndex && (lbltab[l].flg & LBL_WRITTEN))
+        return Make_offset_name(3, l, 1);
     return nullptr;
 }
 

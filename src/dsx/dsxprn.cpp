@@ -432,7 +432,7 @@ Area next_area() {
 
 void print_data_segment(std::uint16_t seg) {
     SetDataSeg(seg);
-    Set_Next_Var(0);
+    Set_Next_Var(here());  // the segment's first own offset (segopen)
     for (;;) {
         const Area a = next_area();
         if (a.status == NV_END) return;
@@ -452,7 +452,7 @@ void print_stack_segment(std::uint16_t seg) {
     outputnl();
     CrntDataSize = SegSize(seg);
     DataOutside = DataEnd(seg);
-    PrintVariable(0, here(), SegSize(seg), VAR_BYTE);
+    PrintVariable(0, here(), SegSize(seg) - here(), VAR_BYTE);
 }
 
 }  // namespace
@@ -478,7 +478,7 @@ void PrintDataSeg(std::uint16_t seg_num) {
     Put_relat_len();
     const bool data = IsDataSeg(seg_num);
     if (is_data_pass()) {
-        if (data) mark_strings(0, DataEnd(seg_num));
+        if (data) mark_strings(here(), DataEnd(seg_num));
         return;
     }
     if (!is_last_pass()) return;

@@ -4,8 +4,10 @@
 #include "dsx/dsxtab.h"
 
 #include <algorithm>
+#include <map>
 
 #include "common/console.h"
+#include "common/msgfmt.h"
 #include "dsx/codloc.h"
 #include "dsx/dsxdata.h"
 #include "dsx/dsxprn.h"
@@ -14,6 +16,7 @@
 #include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
+#include "dsx/ops.h"
 #include "dsx/output.h"
 
 namespace dsx {
@@ -22,6 +25,12 @@ std::vector<Segtab> segtab;
 SegInfo seginfo;
 curseg cur_seg;
 std::uint16_t MAX_SEG = 0;
+
+namespace {
+
+std::map<std::uint32_t, std::string> at_targets;  // far address -> name
+
+}  // namespace
 
 namespace {
 
@@ -86,8 +95,10 @@ void findlastsegend(Segtab& s, long long last) {
             s.end = static_cast<std::uint16_t>(std::min(needed - base, 0xFFFALL));
         }
     } else if (s.end == 0) {
-        s.end = static_cast<std::uint16_t>(std::min(last - base, 0xFFFALL));
-        s.infile = static_cast<std::uint16_t>(s.end + 1);
+        // To the image's end; a file that ends inside its last page leaves
+        // the rest beyond the file.
+        s.end = static_cast<std::uint16_t>(std::min(getImageLastAddr().linear() - base, 0xFFFALL));
+        findseginfile(s, last);
     } else {
         findseginfile(s, last);
     }
@@ -102,6 +113,7 @@ void dsxtab_reset() {
     cur_seg = curseg{};
     seg_ready = false;
     MAX_SEG = 0;
+    at_targets.clear();
 }
 
 void seginit(unsigned max) {
@@ -247,7 +259,7 @@ void show_segment(std::uint16_t seg) {
 
 void segopen() {
     const std::uint16_t seg = cur_seg.s.start.seg();
-    cur_addr = num::make(seg, 0);
+    cur_addr = cur_seg.s.start;
     startSegment(seg, cur_seg.s.flg, cur_seg.s.start);
     show_segment(seg);
     if (is_last_pass()) {
@@ -270,17 +282,19 @@ void segclose() {
     cur_seg.change = 0;
 }
 
-void seg_out_start(std::uint16_t seg, std::uint16_t /*start*/, Segflg flags) {
+void seg_out_start(std::uint16_t seg, std::uint16_t start, Segflg flags) {
     const std::string name = segmentname(seg);
     outputHeader(kFillSeg, name);
     outputaddr(num::make(seg, 0));
     seeklablfield();
     output_text(name);
     seekcodefield();
+    // A segment that begins inside its frame is byte-aligned: an assembler
+    // then places it right after the previous one, at the same addresses.
     if (flags & SEG_STACK)
         output("%s %s", "segment", "stack");
     else
-        output("%s %s %s", "segment", "para", "public");
+        output("%s %s %s", "segment", start ? "byte" : "para", "public");
     outputnl();
 }
 
@@ -304,6 +318,20 @@ void segoutall() {
     }
 }
 
+// A segment that the linker placed a few bytes into its frame (byte-aligned,
+// after a segment that ends inside a paragraph) begins where the previous one
+// ends: its frame's bytes before that belong to the previous segment and are
+// listed there only. Ends change as code and variables are found, so this
+// runs before every pass.
+void segfindstarts() {
+    for (std::size_t i = 0; i < segtab.size(); ++i) {
+        Segtab& s = segtab[i];
+        long long k = 0;
+        if (i > 0 && !(s.flg & SEG_COM)) k = seg_linear(segtab[i - 1]) + segtab[i - 1].end + 1 - seg_linear(s);
+        s.start.set_off(k > 0 && k <= s.end ? static_cast<std::uint16_t>(k) : 0);
+    }
+}
+
 void segDataDef() {
     for (const Segtab& s : segtab)
         if (!(s.flg & SEG_STACK)) NewDataSeg(s.start.seg());
@@ -312,6 +340,54 @@ void segDataDef() {
 void segvarpass() {
     for (const Segtab& s : segtab)
         if ((s.flg & (SEG_DATA | SEG_STACK | SEG_CODE)) == SEG_DATA) SetRelocVar(s.start.seg());
+}
+
+}  // namespace dsx
+
+namespace dsx {
+
+void segatdef(std::uint16_t seg, std::uint16_t off, const std::string& name) {
+    const Segtab* s = segfind(seg);
+    if (s && !(s->flg & SEG_START_OUT_OF_FILE)) return;
+    at_targets.emplace(num::make(seg, off).ul, name);
+}
+
+namespace {
+
+std::string at_segment_name(std::uint16_t seg) { return kv::format("SEG_AT_%Np", seg); }
+
+}  // namespace
+
+void segoutat() {
+    for (auto it = at_targets.begin(); it != at_targets.end();) {
+        const std::uint16_t seg = num{it->first}.seg();
+        const std::string name = at_segment_name(seg);
+        outputnl();
+        seeklablfield();
+        output_text(name);
+        seekcodefield();
+        output("segment at %s", getnum(seg));
+        outputnl();
+        for (; it != at_targets.end() && num{it->first}.seg() == seg; ++it) {
+            seekcodefield();
+            output("org");
+            seekargsfield();
+            output_text(getnum(num{it->first}.off()));
+            outputnl();
+            seeklablfield();
+            output_text(it->second);
+            seekcodefield();
+            output("label");
+            seekargsfield();
+            output_text("far");
+            outputnl();
+        }
+        seeklablfield();
+        output_text(name);
+        seekcodefield();
+        output("ends");
+        outputnl();
+    }
 }
 
 }  // namespace dsx

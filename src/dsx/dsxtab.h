@@ -79,6 +79,14 @@ void segclose();
 void segoutall();
 void seg_out_start(std::uint16_t seg, std::uint16_t start, Segflg flags);
 void seg_out_end(std::uint16_t seg, std::uint16_t end);
+void segfindstarts();
+// Far targets that lie outside the program's image (the ROM BIOS, a segment
+// value beyond the file): segatdef notes seg:off with the name the listing
+// uses when no segment of the image lists it; segoutat writes, at the
+// listing's end, a segment "at" each such frame defining those names, so that
+// an assembler builds the same far pointers.
+void segatdef(std::uint16_t seg, std::uint16_t off, const std::string& name);
+void segoutat();
 void segDataDef();
 void segvarpass();
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/hostfile.h"
+#include "common/msgfmt.h"
+#include "common/status.h"
 #include "dsx/codloc.h"
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
@@ -97,9 +99,16 @@ void readexecode(const exehead& h) {
     const long offset = static_cast<long>(h.hsize) * 16;
     if (std::fseek(fpin, offset, SEEK_SET) != 0) fatal(0, "Can't seek(%ld) exe code in '%s'", offset, options.fname);
     start_addr = cur_addr = alloc(filelen);
-    end_addr = normalize(start_addr.linear() + filelen - 1);
     const std::uint32_t got = farread(start_addr, filelen);
-    if (got != filelen) fatal(0, "Read error from '%s' (%ld != %ld)", options.fname, long{got}, long{filelen});
+    // DOS loads a file that ends inside the header's last page: the bytes
+    // missing lie beyond the file, like the memory the program asks for.
+    // A shortfall of a whole page or more is not such a file.
+    if (got != filelen && (filelen - got >= 512 || got == 0))
+        fatal(0, "Read error from '%s' (%ld != %ld)", options.fname, long{got}, long{filelen});
+    if (got != filelen)
+        kv::Msg_print("MESSAGE : ", kv::format_message("'%s' ends %ld bytes before its image length; loaded as DOS loads it",
+                                                       options.fname, long{filelen - got}));
+    end_addr = normalize(start_addr.linear() + got - 1);
 }
 
 // Defines the stack segment of the header, ending at the initial SP.
@@ -200,6 +209,7 @@ void readcomfile() {
 
 num getStartAddr() { return start_addr; }
 num getLastAddr() { return end_addr; }
+num getImageLastAddr() { return normalize(start_addr.linear() + filelen - 1); }
 
 num lastAddrNeaded() {
     return num::make(static_cast<std::uint16_t>(start_addr.seg() + maxfilelen / 16),

@@ -43,6 +43,9 @@ void readcomfile();
 
 num getStartAddr();
 num getLastAddr();
+// The last byte of the image the header gives: getLastAddr, unless the file
+// ends inside its last page.
+num getImageLastAddr();
 num lastAddrNeaded();
 std::uint16_t getpspseg();
 std::uint16_t getstackseg();

@@ -114,7 +114,7 @@ void gap(std::uint16_t from) {
 }
 
 void label_line() {
-    if (is_data_pass()) lbltab[lblinfo.next].flg |= LBL_WRITTEN;
+    if (is_data_pass() || is_last_pass()) lbltab[lblinfo.next].flg |= LBL_WRITTEN;
     if (is_last_pass()) outputl(static_cast<std::uint16_t>(lblinfo.next));
 }
 

@@ -186,6 +186,7 @@ void pass_reset() {
 }
 
 void pass() {
+    segfindstarts();
     if (is_data_pass()) segDataDef();
     if (is_last_pass()) {
         segvarpass();
@@ -197,7 +198,10 @@ void pass() {
         walk_segment();
         segclose();
     }
-    if (is_last_pass()) stopoutput();
+    if (is_last_pass()) {
+        segoutat();
+        stopoutput();
+    }
 }
 
 void parsecodeseg() {

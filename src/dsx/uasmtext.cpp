@@ -297,6 +297,7 @@ bool output_relative(const char* kind, std::uint16_t seg, std::uint16_t off) {
 // define that name.
 void output_target(const char* kind, std::uint16_t seg, std::uint16_t off, bool defined, const std::string& name) {
     if (!defined && output_relative(kind, seg, off)) return;
+    if (!defined) segatdef(seg, off, name);  // outside the image: defined in a segment at its frame
     output_text(kind);
     output_text(name);
 }
@@ -453,6 +454,32 @@ void outputfixup() {
     }
 }
 
+namespace {
+
+// String instructions that set no flags: a repeat prefix before them only
+// counts CX down, whatever ZF holds.
+bool counts_only(std::int16_t cmd) {
+    switch (cmd) {
+        case CMD_MOVSB: case CMD_MOVSW: case CMD_LODSB: case CMD_LODSW: case CMD_LODS:
+        case CMD_STOSB: case CMD_STOSW: case CMD_STOS: return true;
+        default: return false;
+    }
+}
+
+// The repeat prefix: F3 before such an instruction is the plain "rep" every
+// assembler takes there; F2 keeps its name (its byte differs) but gets the
+// same comment, since it repeats the same way.
+void output_prefix(const Asmcmd& a) {
+    const bool plain = counts_only(a.cmd);
+    const std::string_view name = getcmdname(a.pref);
+    output_text(plain && a.pref == CMD_REPZ ? std::string_view("rep") : name);
+    if (plain) Comment = "Repeat CX times";
+    Comment_pref = Comment;
+    seekargsfield();  // the instruction stands after its prefix
+}
+
+}  // namespace
+
 void outputcmd() {
     Comment = "";
     Comment_pref = "";
@@ -460,11 +487,7 @@ void outputcmd() {
     outputaddr(a.adr);
     outputx(a.adr, std::string_view(a.frmt, a.frmt_len));
     seekcodefield();
-    if (a.pref) {
-        output_text(getcmdname(a.pref));
-        Comment_pref = Comment;
-        seekargsfield();  // the instruction stands after its prefix
-    }
+    if (a.pref) output_prefix(a);
     output_text(getcmdname(a.cmd));
     output_operands();
     outputcmnt();

@@ -73,6 +73,36 @@ TEST(DsxRun, HeadlessFailures) {
     }
 }
 
+// DOS loads an EXE whose file ends inside the header's last page: the bytes
+// missing are listed as bytes beyond the file, and the message line says so.
+// A shortfall of a whole page is still a read error.
+TEST(DsxRun, FileEndingInsideItsLastPage) {
+    MzImage mz;
+    mz.image = {0xB8, 0x00, 0x4C, 0xCD, 0x21};
+    mz.image.resize(1000, 'A');  // text after the code: 1032 bytes, three pages
+    const Bytes whole = kvtest::build_mz(mz);
+    struct Case {
+        std::size_t missing;
+        int status;
+    };
+    for (const Case c : {Case{3, 0}, Case{511, 0}, Case{512, 1}}) {
+        SCOPED_TRACE(c.missing);
+        TempDir dir;
+        const std::string in = dir.file("prog.exe");
+        kvtest::write_file(in, Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.missing)));
+        const auto r = kvtest::run(kvtest::program_path("dsx"), {"-a", "-o", dir.file("out.asm"), in});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status != 0) {
+            EXPECT_TRUE(r.err.starts_with("INTERNAL ERROR: Read error from")) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.err, "MESSAGE : '" + in + "' ends " + std::to_string(c.missing) +
+                             " bytes before its image length; loaded as DOS loads it\n");
+        const std::string listing = kvtest::read_text(dir.file("out.asm"));
+        EXPECT_NE(listing.find("\t\tdb\t" + std::to_string(c.missing) + " dup (?)\r\n"), std::string::npos) << listing;
+    }
+}
+
 TEST(DsxRun, HeadlessSuccessAndRefusedCommandLine) {
     TempDir dir;
     kvtest::write_file(dir.file("prog.com"), {0xB8, 0x00, 0x4C, 0xCD, 0x21});

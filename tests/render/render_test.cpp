@@ -107,9 +107,15 @@ const LineCase kAsmLines[] = {
     {"CA 06 00", 400, "\t\tret\t6\t\t\t; Return FAR"},
     // Repeat prefixes: the prefix's comment, then the instruction's on a
     // line of its own, or the prefix's again when it has none.
-    {"F3 A4", kBoth, "\t\trepz\tmovsb\t\t\t; Repeat if ZF = 1, CX > 0\n\t\t\t\t\t\t; Move byte from DS:SI to ES:DI"},
+    // F3 before movs, lods and stos is the plain "rep"; F2 there keeps its
+    // name (its byte) and repeats the same way; both prefixes test ZF only
+    // before cmps and scas.
+    {"F3 A4", kBoth, "\t\trep\tmovsb\t\t\t; Repeat CX times\n\t\t\t\t\t\t; Move byte from DS:SI to ES:DI"},
+    {"F3 AB", kBoth, "\t\trep\tstosw\t\t\t; Repeat CX times\n\t\t\t\t\t\t; Store AX at ES:DI"},
     {"F3 26 AC", kBoth,
-     "\t\trepz\tlods\tByte Ptr ES:[SI]\t; Repeat if ZF = 1, CX > 0\n\t\t\t\t\t\t; Repeat if ZF = 1, CX > 0"},
+     "\t\trep\tlods\tByte Ptr ES:[SI]\t; Repeat CX times\n\t\t\t\t\t\t; Repeat CX times"},
+    {"F2 A5", kBoth, "\t\trepnz\tmovsw\t\t\t; Repeat CX times\n\t\t\t\t\t\t; Move word from DS:SI to ES:DI"},
+    {"F3 A6", kBoth, "\t\trepz\tcmpsb\t\t\t; Repeat if ZF = 1, CX > 0\n\t\t\t\t\t\t; Cmp byte at DS:SI to ES:DI"},
     {"F2 AE", kBoth, "\t\trepnz\tscasb\t\t\t; Repeat if ZF = 0, CX > 0\n\t\t\t\t\t\t; Repeat if ZF = 0, CX > 0"},
     // Comments that depend on the size or the port.
     {"F6 E3", kBoth, "\t\tmul\tBL\t\t\t; AX = AL * data"},
@@ -161,7 +167,7 @@ const LineCase kLstLines[] = {
     {"8B 87 00 00", 400,
      "1010:0100 8B 87 0000 \t\t\t\t\tmov\tAX,Word Ptr [BX+0]\n\t\t\t\t\t\t\tnop\t\t\t\t; 2 Fixups\n\t\t\t\t\t\t\tnop"},
     {"F3 A4", 500,
-     "1010:0100 F3/ A4 \t\t\t\t\trepz\tmovsb\t\t\t; Repeat if ZF = 1, CX > 0\n"
+     "1010:0100 F3/ A4 \t\t\t\t\trep\tmovsb\t\t\t; Repeat CX times\n"
      "\t\t\t\t\t\t\t\t\t\t\t; Move byte from DS:SI to ES:DI"},
 };
 

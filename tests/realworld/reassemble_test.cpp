@@ -1,0 +1,90 @@
+// Every listing re-assembles to the program it came from: the bundled
+// examples, the assembler fixtures and the real DOS programs under
+// KV_DOS_PROGRAMS go through dsx -a and the assembler named by KV_MASM, and
+// the new load image must have the original's size. The share of equal
+// bytes is reported for each.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "realworld/reassembly.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::TempDir;
+
+// A packed program's image is its unpacker and the packed bytes: it
+// re-assembles only once it is unpacked, which is another tool's job.
+bool packed(const kvtest::Bytes& file) {
+    static const std::string kMark = "Packed file is corrupt";
+    return std::search(file.begin(), file.end(), kMark.begin(), kMark.end()) != file.end();
+}
+
+bool is_program(const fs::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == ".COM" || ext == ".EXE";
+}
+
+// One row of the report, and the failures of a program that does not
+// re-assemble to its size.
+void check(const std::string& name, const std::string& program) {
+    TempDir dir;
+    const auto r = kvtest::reassemble(program, dir);
+    std::printf("%-24s dsx %d/%d  assembles %-3s  same size %-3s  %5.1f%% equal bytes\n", name.c_str(), r.asm_status,
+                r.lst_status, r.assembled ? "yes" : "no", r.same_size ? "yes" : "no", 100 * r.equal);
+    std::fflush(stdout);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(r.asm_status, 0) << r.log;
+    EXPECT_EQ(r.lst_status, 0) << r.log;
+    EXPECT_TRUE(r.assembled) << r.log.substr(0, 4000);
+    EXPECT_TRUE(r.same_size) << r.log;
+}
+
+TEST(Reassembly, DosPrograms) {
+    if (kvtest::masm_path().empty()) GTEST_SKIP() << "KV_MASM not set: no assembler to re-assemble with";
+    const char* root = std::getenv("KV_DOS_PROGRAMS");
+    if (!root || !*root || !fs::is_directory(root)) GTEST_SKIP() << "KV_DOS_PROGRAMS not set: no real DOS programs";
+    std::vector<fs::path> programs;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && is_program(e.path())) programs.push_back(e.path());
+    std::sort(programs.begin(), programs.end());
+    ASSERT_FALSE(programs.empty()) << root;
+    for (const auto& p : programs) {
+        const std::string name = fs::relative(p, root).string();
+        if (packed(kvtest::read_file(p.string()))) {
+            std::printf("%-24s packed, left out\n", name.c_str());
+            continue;
+        }
+        check(name, p.string());
+    }
+}
+
+TEST(Reassembly, BundledExamples) {
+    if (kvtest::masm_path().empty()) GTEST_SKIP() << "KV_MASM not set: no assembler to re-assemble with";
+    for (const auto& e : fs::directory_iterator(kvtest::source_path("examples")))
+        if (is_program(e.path())) check("examples/" + e.path().filename().string(), e.path().string());
+}
+
+// The assembler fixtures of tests/fixtures, built by fasm (an MZ program) or
+// nasm (a COM).
+TEST(Reassembly, AssemblerFixtures) {
+    if (kvtest::masm_path().empty()) GTEST_SKIP() << "KV_MASM not set: no assembler to re-assemble with";
+    for (const auto& e : fs::directory_iterator(kvtest::source_path("tests/fixtures"))) {
+        if (e.path().extension() != ".asm") continue;
+        const std::string source = kvtest::read_text(e.path().string());
+        const bool mz = source.find("format MZ") != std::string::npos;
+        const char* tool = mz ? "KV_FASM" : "KV_NASM";
+        if (kvtest::tool_path(tool).empty()) GTEST_SKIP() << tool << " not available";
+        TempDir dir;
+        const std::string out = dir.file(e.path().stem().string() + (mz ? ".exe" : ".com"));
+        ASSERT_TRUE(kvtest::assemble(tool, source, out)) << e.path();
+        check("fixtures/" + e.path().filename().string(), out);
+    }
+}
+
+}  // namespace
