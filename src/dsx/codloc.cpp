@@ -140,6 +140,7 @@ Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t 
     ++l.nref;
     if (stat > l.stat) l.stat = stat;
     add_source(l.refs);
+    loc_note_ref(key, LOC_LABEL);
     if (locnext.typ == LOC_LABEL && locnext.p == key) locnext.stat = l.stat;
     recent_loc_push(seg, off, LOC_LABEL);
     if (!(flags & LBL_FAR_RELOC)) mark_code_segments(seg);
@@ -156,6 +157,7 @@ Prctab* prcdef(std::uint16_t seg, std::uint16_t off, Prcflg flags, std::uint8_t 
     ++p.nref;
     if (stat > p.stat) p.stat = stat;
     add_source(p.refs);
+    loc_note_ref(key, LOC_PROC);
     if (locnext.typ == LOC_PROC && locnext.p == key) locnext.stat = p.stat;
     recent_loc_push(seg, off, LOC_PROC);
     check_kbd();
@@ -225,12 +227,14 @@ std::uint16_t next_offset(const std::vector<T>& tab, std::uint16_t seg, std::uin
 void lblundef(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At lblundef %d '%s'", __LINE__, __FILE_NAME__);
     const std::uint16_t i = lblfind1(seg, off);
+    if (i != 0xFFFF) loc_unnote_ref(num::make(seg, off), LOC_LABEL);
     undef(lbltab, lblinfo, i, i != 0xFFFF && (lbltab[i].flg & LBL_START));
 }
 
 void prcundef(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At prcundef %d '%s'", __LINE__, __FILE_NAME__);
     const std::uint16_t i = prcfind1(seg, off);
+    if (i != 0xFFFF) loc_unnote_ref(num::make(seg, off), LOC_PROC);
     undef(prctab, prcinfo, i, i != 0xFFFF && (prctab[i].flg & PRC_START));
 }
 
