@@ -65,6 +65,13 @@ std::vector<Program> interrupt_programs() {
               "; Display string" + kMore + ";" + kUp + "DS:DX-output string\r\n",
           "\t\tmov\tCX,offset var1_900\r\n", "var1_113\tdb\t'Hello$'"},
          {}},
+        // Writing names what is written, not what is read.
+        {"write to a handle", "KV_NASM",
+         "org 100h\n mov ah, 40h\n mov bx, 1\n mov cx, 5\n mov dx, msg\n int 21h\n mov ax, 4C00h\n int 21h\n"
+         "msg: db 'Hello'\n",
+         {"; Write to file or device" + kMore + ";" + kUp + "BX-file handle" + kMore +
+          "; CX-bytes to write  DS:DX-data" + kMore + ";" + kDown + "if CF=0 AX-bytes written"},
+         {"bytes to read"}},
         {"AH unknown", "KV_NASM",
          "org 100h\n mov ah, [val]\n int 21h\n mov ax, 4C00h\n int 21h\nval: db 9\n",
          {"\t\tint\t21h\r\n\t\tmov\tAX,4C00h\r\n"},
