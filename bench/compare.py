@@ -3,9 +3,11 @@
 files (CPU time of each program, the best of several runs), from a few KB
 up to a multi-segment EXE of about 500 KB, and prints for each input the
 ratio dsx time / ndisasm time, how dsx's time grew against the input since
-the row before (1.00: linearly), and dsx's peak memory. Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
+the row before (1.00: linearly), and dsx's peak memory. Then the same for
+every program of 32 KB or more in PROGRAM_DIR (default: $KV_DOS_PROGRAMS),
+with the ratio of each format; a ratio above 0.5 is marked "over". Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
 -DKV_TESTS=OFF && cmake --build build-bench --target dsx.
-Usage: compare.py [DSX_BINARY] [RUNS]"""
+Usage: compare.py [DSX_BINARY] [RUNS] [PROGRAM_DIR]"""
 import os
 import subprocess
 import sys
@@ -13,6 +15,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZES_KB = [4, 16, 64, 128, 256, 512]
+REAL_MIN_BYTES = 32 * 1024
+TARGET_RATIO = 0.5
 
 
 def best_time(cmd, runs, out=os.devnull, listing=None):
@@ -43,9 +47,35 @@ def peak_mb(cmd, tmp):
         return int(f.read().split()[-1]) / 1024
 
 
+def real_programs(root):
+    """The DOS programs of 32 KB or more under root, sorted by path."""
+    found = []
+    for d, _, files in os.walk(root):
+        for f in files:
+            path = os.path.join(d, f)
+            if f.upper().endswith(('.COM', '.EXE')) and os.path.getsize(path) >= REAL_MIN_BYTES:
+                found.append(path)
+    return sorted(found)
+
+
+def time_real(dsx, runs, root, tmp):
+    print(f"\n{'program':<18} {'KB':>5} {'dsx .ASM s':>11} {'dsx .LST s':>11} {'ndisasm s':>10} "
+          f"{'.ASM':>6} {'.LST':>6}")
+    for prog in real_programs(root):
+        asm_out, lst_out = os.path.join(tmp, 'r.asm'), os.path.join(tmp, 'r.lst')
+        asm = best_time([dsx, '-p3', '-a', '-o', asm_out, prog], runs, listing=asm_out)
+        lst = best_time([dsx, '-p3', '-t', '-o', lst_out, prog], runs, listing=lst_out)
+        nd = best_time(['ndisasm', '-b', '16', prog], runs, os.path.join(tmp, 'r.nd'))
+        mark = '  over' if max(asm, lst) / nd > TARGET_RATIO else ''
+        name = os.path.relpath(prog, root)
+        print(f"{name:<18} {os.path.getsize(prog) // 1024:>5} {asm:>11.4f} {lst:>11.4f} {nd:>10.4f} "
+              f"{asm / nd:>6.2f} {lst / nd:>6.2f}{mark}")
+
+
 def main():
     dsx = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, '..', 'build-bench', 'src', 'apps', 'dsx')
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    real_root = sys.argv[3] if len(sys.argv) > 3 else os.environ.get('KV_DOS_PROGRAMS', '')
     print(f"{'input':<13} {'KB':>5} {'dsx .ASM s':>11} {'dsx .LST s':>11} {'ndisasm s':>10} {'ratio':>6} "
           f"{'growth':>7} {'peak MB':>8}")
     previous = None  # (bytes, dsx time) of the row before
@@ -65,6 +95,10 @@ def main():
             previous = (size, slowest)
             print(f"{'gen' + str(kb) + '.exe':<13} {size // 1024:>5} {asm:>11.4f} {lst:>11.4f} {nd:>10.4f} "
                   f"{slowest / nd:>6.2f} {growth} {mem:>8.1f}")
+        if real_root and os.path.isdir(real_root):
+            time_real(dsx, runs, real_root, tmp)
+        else:
+            print("\nno real programs: set KV_DOS_PROGRAMS or name a folder")
 
 if __name__ == '__main__':
     main()

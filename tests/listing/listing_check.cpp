@@ -107,6 +107,8 @@ void take_definition(Names& n, const std::vector<std::string>& f) {
             n.problems.push_back("endp " + f[0] + " without its proc");
         else
             n.open_procs.pop_back();
+    } else if (f.size() >= 2 && f[1] == "label") {
+        ++n.defined[f[0]];
     } else if (!f.empty() && f[0].size() > 1 && f[0].back() == ':') {
         ++n.defined[f[0].substr(0, f[0].size() - 1)];
     } else if (f.size() >= 2 && is_var_name(f[0])) {
@@ -137,7 +139,7 @@ std::vector<std::string> asm_listing_problems(const std::string& text) {
         if (f[0] == "end" && f.size() == 2 && f[1] == "start") end_start = true;
         if (f.size() >= 2 && f[1].starts_with("segment")) segments.insert(f[0]);
         take_definition(n, f);
-        const bool defines = f.size() >= 2 && (f[1] == "proc" || f[1] == "endp" || f[1] == "ends" ||
+        const bool defines = f.size() >= 2 && (f[1] == "proc" || f[1] == "endp" || f[1] == "ends" || f[1] == "label" ||
                                                f[1].starts_with("segment"));
         if (!defines) take_uses(n, f);
     }

@@ -1,11 +1,73 @@
 // Small programs of ours, one for each kind of construct seen in real DOS
 // programs that a listing must keep: each is listed, checked for names used
-// and not defined, and re-assembled to its own size.
+// and not defined, and (with KV_MASM) re-assembled to its own size.
 #include <gtest/gtest.h>
 
 #include "listing/listing_check.h"
 #include "realworld/reassembly.h"
 
 namespace {
+
+using kvtest::Bytes;
+using kvtest::TempDir;
+
+struct Construct {
+    const char* name;
+    const char* file;                   // name of the program file
+    Bytes (*program)();                 // its bytes
+    std::vector<std::string> present;   // fragments of the ".ASM" listing
+};
+
+// Two segments: the first one's code runs four bytes past the paragraph at
+// which the second one's frame begins (a byte-aligned segment after it).
+Bytes overlapping_segments() {
+    kvtest::MzImage mz;
+    mz.image = {0x9A, 0x04, 0x00, 0x01, 0x00};  // call far 0001:0004 (relocated)
+    mz.image.insert(mz.image.end(), 10, 0x90);
+    mz.image.insert(mz.image.end(), {0xB8, 0x00, 0x4C, 0xCD, 0x21, 0xCB});  // exit; retf at 0001:0004
+    mz.relocs = {{3, 0}};
+    return kvtest::build_mz(mz);
+}
+
+// A far jump to the ROM BIOS and a far call to a segment beyond the file,
+// then string moves with the plain repeat prefix.
+Bytes far_targets_outside() {
+    return kvtest::hex("B9 04 00 F3 A4 F3 AB 9A 00 00 00 90 EA 39 E7 00 F0");
+}
+
+const Construct kConstructs[] = {
+    {"byte-aligned segment inside its frame", "seg.exe", overlapping_segments,
+     {"CODE_SEG_2\tsegment byte public\r\n"}},
+    {"far targets outside the image", "far.com", far_targets_outside,
+     {"\t\trep\tmovsb", "\t\trep\tstosw", "segment at 0F000h\r\n\t\torg\t0E739h\r\n", "segment at 9000h\r\n"}},
+};
+
+void PrintTo(const Construct& c, std::ostream* os) { *os << c.name; }
+
+class Constructs : public testing::TestWithParam<Construct> {};
+
+TEST_P(Constructs, ListedOnceAndReassembled) {
+    const Construct& c = GetParam();
+    TempDir dir;
+    const std::string prog = dir.file(c.file);
+    kvtest::write_file(prog, c.program());
+    const auto r = kvtest::run(kvtest::program_path("dsx"), {"-a", "-o", dir.file("out.asm"), prog});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = kvtest::read_text(dir.file("out.asm"));
+    for (const auto& s : c.present) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    for (const auto& p : kvtest::asm_listing_problems(text)) ADD_FAILURE() << p;
+    if (kvtest::masm_path().empty()) GTEST_SKIP() << "KV_MASM not set: not re-assembled";
+    TempDir work;
+    const auto re = kvtest::reassemble(prog, work);
+    EXPECT_TRUE(re.assembled) << re.log;
+    EXPECT_TRUE(re.same_size) << re.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fidelity, Constructs, testing::ValuesIn(kConstructs),
+                         [](const testing::TestParamInfo<Construct>& p) {
+                             std::string n;
+                             for (const char* s = p.param.name; *s; ++s) n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
+                             return n;
+                         });
 
 }  // namespace

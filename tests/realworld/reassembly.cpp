@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <string_view>
 
 #include "listing/listing_check.h"
 
@@ -17,10 +17,38 @@ std::uint16_t le16(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-// An instruction line the assembler cannot take as dsx writes it.
-const std::regex kAsmGap(R"(^\t+(esc\t|lock\t*(;|$)|rep(n?z)\t(movs|lods|stos)))");
-// The same instruction in the .LST format: address, bytes, the text.
-const std::regex kLstGap(R"(^[0-9A-F]{4}:[0-9A-F]{4} ((?:[0-9A-F]{2,4}/? )+)\t+(esc\t|lock\t*(;|$)|rep(n?z)\t(movs|lods|stos)))");
+// An instruction text (after the line's leading tabs) the assembler cannot
+// take as dsx writes it.
+bool is_gap(std::string_view t) {
+    if (t.starts_with("esc\t")) return true;
+    if (t.starts_with("lock")) {
+        t.remove_prefix(4);
+        while (t.starts_with("\t")) t.remove_prefix(1);
+        return t.empty() || t.starts_with(";");
+    }
+    for (const char* rep : {"repz\t", "repnz\t"})
+        if (t.starts_with(rep)) {
+            t.remove_prefix(std::string_view(rep).size());
+            return t.starts_with("movs") || t.starts_with("lods") || t.starts_with("stos");
+        }
+    return false;
+}
+
+std::string_view after_tabs(std::string_view t) {
+    while (t.starts_with("\t")) t.remove_prefix(1);
+    return t;
+}
+
+bool is_asm_gap(const std::string& line) { return line.starts_with("\t") && is_gap(after_tabs(line)); }
+
+// The byte field of a .LST instruction line ("SSSS:OOOO bytes\t...text")
+// whose text is a gap; empty otherwise.
+std::string lst_gap_bytes(const std::string& line) {
+    if (line.size() < 11 || line[4] != ':' || line[9] != ' ') return {};
+    const auto tab = line.find('\t', 10);
+    if (tab == std::string::npos || !is_gap(after_tabs(std::string_view(line).substr(tab)))) return {};
+    return line.substr(10, tab - 10);
+}
 
 // "DD 89 2416 " -> "0DDh,89h,16h,24h": the byte pairs of a .LST byte field,
 // a four-digit group being a little-endian word.
@@ -71,13 +99,12 @@ Bytes load_image(const Bytes& file) {
 
 std::string patch_for_assembler(const std::string& asm_text, const std::string& lst_text) {
     std::vector<std::string> bytes;
-    std::smatch m;
     for (const auto& line : split_lines(lst_text))
-        if (std::regex_search(line, m, kLstGap)) bytes.push_back(db_operands(m[1].str()));
+        if (const std::string field = lst_gap_bytes(line); !field.empty()) bytes.push_back(db_operands(field));
     std::string out;
     std::size_t k = 0;
     for (const auto& line : split_lines(asm_text)) {
-        if (std::regex_search(line, kAsmGap) && k < bytes.size())
+        if (is_asm_gap(line) && k < bytes.size())
             out += "\t\tdb\t" + bytes[k++];
         else
             out += line;
