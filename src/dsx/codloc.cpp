@@ -7,6 +7,7 @@
 #include "dsx/dsx.h"
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
+#include "dsx/eval.h"
 #include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
@@ -317,12 +318,16 @@ void prcopen() {
     cur_prc.max = cur_prc.new_ = 0;
     cur_prc.dsin = p.ds_in;
     if (is_data_pass() || is_last_pass()) prctab[index].flg |= PRC_WRITTEN;
-    if (!is_last_pass()) return;
+    if (!is_last_pass()) {
+        if (p.flg & PRC_EXTERN) handler_entry(p.n);
+        return;
+    }
     check_kbd();
     show_procedure(prcfind1(cur_prc.cur.seg(), cur_prc.cur.off()));
     Put_relat_len();
     if (p.flg & PRC_START) output_entrypoint();
     output_prc_head(index, prcsizetext(p.flg));
+    if (p.flg & PRC_EXTERN) handler_entry(p.n);
 }
 
 void prcclose() {

@@ -80,7 +80,8 @@ std::vector<Program> interrupt_programs() {
          "org 100h\n mov ax, 2509h\n mov dx, handler\n int 21h\n mov ax, 4C00h\n int 21h\nhandler: iret\n",
          {"\t\tmov\tDX,offset proc_1\r\n\t\tint\t21h\t\t\t; DOS func ( ah ) = 25h" + kMore +
               "; Set interrupt vector" + kMore + ";" + kUp + "AL-intrpt number" + kMore + "; DS:DX-intrpt handler\r\n",
-          "proc_1\t\tproc\tnear\r\n\t\tiret"},
+          // Nothing is known of DS at the handler's entry.
+          "proc_1\t\tproc\tnear\r\n\r\n;", "\t\tassume  DS:nothing\r\n;", "\r\n\r\n\t\tiret\r\n"},
          {}},
         {"BIOS services", "KV_NASM",
          "org 100h\n mov ah, 0Eh\n mov al, 'x'\n int 10h\n mov ah, 20h\n int 10h\n mov ah, [val]\n int 10h\n"
