@@ -7,6 +7,7 @@
 #include "dsx/dsx.h"
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
+#include "dsx/eval.h"
 #include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
@@ -140,6 +141,7 @@ Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t 
     ++l.nref;
     if (stat > l.stat) l.stat = stat;
     add_source(l.refs);
+    loc_note_ref(key, LOC_LABEL);
     if (locnext.typ == LOC_LABEL && locnext.p == key) locnext.stat = l.stat;
     recent_loc_push(seg, off, LOC_LABEL);
     if (!(flags & LBL_FAR_RELOC)) mark_code_segments(seg);
@@ -156,6 +158,7 @@ Prctab* prcdef(std::uint16_t seg, std::uint16_t off, Prcflg flags, std::uint8_t 
     ++p.nref;
     if (stat > p.stat) p.stat = stat;
     add_source(p.refs);
+    loc_note_ref(key, LOC_PROC);
     if (locnext.typ == LOC_PROC && locnext.p == key) locnext.stat = p.stat;
     recent_loc_push(seg, off, LOC_PROC);
     check_kbd();
@@ -225,12 +228,14 @@ std::uint16_t next_offset(const std::vector<T>& tab, std::uint16_t seg, std::uin
 void lblundef(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At lblundef %d '%s'", __LINE__, __FILE_NAME__);
     const std::uint16_t i = lblfind1(seg, off);
+    if (i != 0xFFFF) loc_unnote_ref(num::make(seg, off), LOC_LABEL);
     undef(lbltab, lblinfo, i, i != 0xFFFF && (lbltab[i].flg & LBL_START));
 }
 
 void prcundef(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At prcundef %d '%s'", __LINE__, __FILE_NAME__);
     const std::uint16_t i = prcfind1(seg, off);
+    if (i != 0xFFFF) loc_unnote_ref(num::make(seg, off), LOC_PROC);
     undef(prctab, prcinfo, i, i != 0xFFFF && (prctab[i].flg & PRC_START));
 }
 
@@ -313,12 +318,16 @@ void prcopen() {
     cur_prc.max = cur_prc.new_ = 0;
     cur_prc.dsin = p.ds_in;
     if (is_data_pass() || is_last_pass()) prctab[index].flg |= PRC_WRITTEN;
-    if (!is_last_pass()) return;
+    if (!is_last_pass()) {
+        if (p.flg & PRC_EXTERN) handler_entry(p.n);
+        return;
+    }
     check_kbd();
     show_procedure(prcfind1(cur_prc.cur.seg(), cur_prc.cur.off()));
     Put_relat_len();
     if (p.flg & PRC_START) output_entrypoint();
     output_prc_head(index, prcsizetext(p.flg));
+    if (p.flg & PRC_EXTERN) handler_entry(p.n);
 }
 
 void prcclose() {

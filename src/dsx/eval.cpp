@@ -10,6 +10,7 @@
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
+#include "dsx/main.h"
 #include "dsx/ops.h"
 #include "dsx/output.h"
 
@@ -214,6 +215,14 @@ void outputAllAssume() {
         outputassume(kAssumeOrder[i]);
     }
     outputnl();
+}
+
+void handler_entry(num at) {
+    setregval(R_DS, 0, 0, 0, at);
+    if (is_last_pass())
+        AssumePrint();
+    else
+        LastSegReg = kNoSegReg;
 }
 
 void AssumePrint() {

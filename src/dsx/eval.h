@@ -101,6 +101,10 @@ void reset_stack();
 
 // Assumes a program segment (or kAssumeNothing) for a segment register.
 void AssumeThat(std::uint16_t reg, std::uint16_t seg);
+// The entry of an interrupt handler at `at`: DS holds whatever the
+// interrupted code had, so nothing is known of it (on the last pass the
+// assumption block is written at once).
+void handler_entry(num at);
 // Sets a segment register to a certain value with its assumption.
 void AssumeSet(std::uint16_t reg, std::uint16_t val, std::uint16_t seg, num loc);
 

@@ -4,7 +4,11 @@
 // straight run of decoding.
 #include "dsx/loc.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "dsx/codloc.h"
+#include "dsx/dsxascii.h"
 #include "dsx/dsx.h"
 #include "dsx/dsxprn.h"
 #include "dsx/dsxscr.h"
@@ -33,6 +37,29 @@ int Top = 0;  // index of the last used entry
 bool entry_declared = false;
 bool ready = false;
 
+// The definitions a middle pass made, for loc_drop_unreached. A run is one
+// straight stretch of decoding, from the location the walk resumed at after
+// a flow break up to the next break; the walk only moves forward, so the
+// runs of a pass are disjoint and in address order, and so are the
+// definitions inside a run.
+struct RefEdge {
+    num target;
+    Locflg kind = LOC_NONE;
+    std::size_t run = 0;
+    num at;  // the defining instruction
+};
+struct Run {
+    num from;
+    num end;            // one past the last byte decoded
+    bool data = false;  // its bytes read as text or zeros (reads_as_data)
+};
+std::vector<RefEdge> pass_refs;
+std::vector<Run> pass_runs;
+bool run_open = false;  // pass_runs.back() is the run being decoded
+unsigned data_pass_repeats = 0;
+// A data pass that took locations back runs again, at most this often.
+constexpr unsigned kMaxDataPassRepeats = 4;
+
 }  // namespace
 
 void loc_reset() {
@@ -44,6 +71,10 @@ void loc_reset() {
     Top = 0;
     entry_declared = false;
     ready = false;
+    pass_refs.clear();
+    pass_runs.clear();
+    run_open = false;
+    data_pass_repeats = 0;
 }
 
 void locinit(unsigned maxl, unsigned maxp, unsigned maxs) {
@@ -199,11 +230,29 @@ int loccheck() {
     return 1;
 }
 
+namespace {
+
+bool records_runs() { return options.pass >= 2 && !is_last_pass(); }
+
+void end_run(num at) {
+    if (run_open && at > pass_runs.back().end) pass_runs.back().end = at;
+    run_open = false;
+}
+
+void begin_run(num at) {
+    if (!records_runs()) return;
+    pass_runs.push_back(Run{at, at});
+    run_open = true;
+}
+
+}  // namespace
+
 void locafterbreak(std::uint16_t brk_flag) {
     if (options.pass == 1) {
         code_status = 0;
         return;
     }
+    end_run(brk_flag == BRK_ERR || brk_flag == BRK_VAR ? asmcmd_ptr->adr : cur_addr);
     if (!is_last_pass()) {
         if (brk_flag == BRK_RET) cur_prc.new_ |= PRC_RET_NEAR;
         if (brk_flag == BRK_FRET) cur_prc.new_ |= PRC_RET_FAR;
@@ -226,6 +275,7 @@ void locafterbreak(std::uint16_t brk_flag) {
         default: fatal(0, "At locafterbreak(%d): %d,'%s'", brk_flag, __LINE__, __FILE_NAME__);
     }
     recent_loc_reset(locnext.p.seg(), locnext.p.off(), locnext.typ);
+    begin_run(locnext.p);
     locgetnext(1);
     reset_asmcmd();
 }
@@ -245,16 +295,206 @@ void locresetlst(std::vector<T>& tab, std::uint16_t& total, Good fgood) {
 
 }  // namespace
 
-void locreset() {
-    if (is_data_pass()) {
-        locresetlst(lbltab, lblinfo.total, lblgood1);
-        locresetlst(prctab, prcinfo.total, prcgood1);
-    } else if (!is_last_pass()) {
+namespace {
+
+bool is_text_or_zero(std::uint8_t b) { return b == 0 || is_char(b); }
+
+// Whether the bytes a run decoded read as text or zero fill rather than as
+// code: all of them in a short run, nine in ten in a longer one. Real code
+// has many bytes above 7Eh (ModR/M bytes, MOV, CALL, JMP and the
+// immediates of addresses), text and buffers have none.
+bool reads_as_data(const Run& r) {
+    const std::uint16_t seg = r.from.seg();
+    const std::uint32_t from = r.from.off();
+    const std::uint32_t to = r.end.seg() == seg && r.end.off() > from ? r.end.off() : from + 1u;
+    std::uint32_t data = 0;
+    for (std::uint32_t a = from; a < to; ++a) data += is_text_or_zero(readbyte(seg, static_cast<std::uint16_t>(a)));
+    const std::uint32_t n = to - from;
+    return n < 8 ? data == n : data * 10 >= n * 9;
+}
+
+template <class T>
+const T* entry_at(const std::vector<T>& tab, num addr) {
+    const std::size_t i = locbsearch(addr, tab.data(), tab.size(), [](const T& e) { return e.n; }, nullfun);
+    return i == kNoEntry ? nullptr : &tab[i];
+}
+
+// Classifies the pass's runs; returns how many starts of runs that read as
+// data the counts will not keep: the walk decoded bytes that the listing
+// shows as data.
+std::size_t classify_runs() {
+    std::size_t dropped = 0;
+    for (Run& r : pass_runs) {
+        r.data = reads_as_data(r);
+        if (!r.data) continue;
+        const Lbltab* l = entry_at(lbltab, r.from);
+        const Prctab* p = entry_at(prctab, r.from);
+        dropped += (l && !l->nref && !(l->flg & LBL_START)) + (p && !p->nref && !(p->flg & PRC_START));
+    }
+    return dropped;
+}
+
+}  // namespace
+
+bool locreset() {
+    bool again = false;
+    if (options.pass == 1) {
         locresetlst(lbltab, lblinfo.total, lblgood);
         locresetlst(prctab, prcinfo.total, prcgood);
+    } else if (!is_last_pass()) {
+        const std::size_t walked_data = classify_runs();
+        const bool data_pass = is_data_pass();
+        locresetlst(lbltab, lblinfo.total, data_pass ? lblgood1 : lblgood);
+        locresetlst(prctab, prcinfo.total, data_pass ? prcgood1 : prcgood);
+        const std::size_t dropped = loc_drop_unreached();
+        if (data_pass && walked_data + dropped != 0 && data_pass_repeats < kMaxDataPassRepeats) {
+            // The data pass decoded bytes that are data: its variable marks
+            // and string starts are partly wrong. It starts over as a middle
+            // pass would, with fresh counts.
+            ++data_pass_repeats;
+            locresetlst(lbltab, lblinfo.total, lblgood);
+            locresetlst(prctab, prcinfo.total, prcgood);
+            again = true;
+        }
     }
+    pass_refs.clear();
+    pass_runs.clear();
+    run_open = false;
     lblinfo.next = prcinfo.next = 0;
     seginfo.next = 0;
+    return again;
+}
+
+void loc_note_ref(num key, Locflg kind) {
+    if (!records_runs() || !run_open) return;
+    Run& r = pass_runs.back();
+    if (cur_addr > r.end) r.end = cur_addr;
+    pass_refs.push_back(RefEdge{key, kind, pass_runs.size() - 1, asmcmd_ptr->adr});
+}
+
+void loc_unnote_ref(num key, Locflg kind) {
+    if (!records_runs()) return;
+    for (std::size_t i = pass_refs.size(); i-- > 0;) {
+        if (pass_refs[i].target == key && pass_refs[i].kind == kind) {
+            pass_refs.erase(pass_refs.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+namespace {
+
+// One label or procedure during loc_drop_unreached.
+struct Reach {
+    num addr;
+    Locflg kind = LOC_NONE;
+    bool keep = false;  // the entry point's: never taken back
+    bool alive = true;
+    bool referenced = false;  // some definition of this pass names it
+    unsigned live = 0;        // definitions from runs the walk still reaches
+};
+
+std::vector<Reach> collect_locations() {
+    std::vector<Reach> locs;
+    for (std::size_t i = 0; i + 1 < lbltab.size(); ++i)
+        locs.push_back(Reach{lbltab[i].n, LOC_LABEL, (lbltab[i].flg & LBL_START) != 0});
+    for (std::size_t i = 0; i + 1 < prctab.size(); ++i)
+        locs.push_back(Reach{prctab[i].n, LOC_PROC, (prctab[i].flg & PRC_START) != 0});
+    std::sort(locs.begin(), locs.end(),
+              [](const Reach& a, const Reach& b) { return a.addr != b.addr ? a.addr < b.addr : a.kind < b.kind; });
+    return locs;
+}
+
+std::size_t find_reach(const std::vector<Reach>& locs, num addr, Locflg kind) {
+    const auto it = std::lower_bound(locs.begin(), locs.end(), std::pair{addr, kind}, [](const Reach& r, const auto& k) {
+        return r.addr != k.first ? r.addr < k.first : r.kind < k.second;
+    });
+    return it != locs.end() && it->addr == addr && it->kind == kind ? static_cast<std::size_t>(it - locs.begin())
+                                                                     : kNoEntry;
+}
+
+// The first live location of a run at or after index `from`, or kNoEntry.
+std::size_t first_alive(const std::vector<Reach>& locs, std::size_t from, const Run& run) {
+    for (std::size_t i = from; i < locs.size() && locs[i].addr < run.end; ++i)
+        if (locs[i].alive && locs[i].addr.seg() == run.from.seg()) return i;
+    return kNoEntry;
+}
+
+std::size_t first_at_or_after(const std::vector<Reach>& locs, num addr) {
+    return static_cast<std::size_t>(
+        std::lower_bound(locs.begin(), locs.end(), addr, [](const Reach& r, num a) { return r.addr < a; }) -
+        locs.begin());
+}
+
+template <class T>
+void remove_dead(std::vector<T>& tab, std::uint16_t& total, const std::vector<Reach>& locs, Locflg kind) {
+    locresetlst(tab, total, [&](const T& e) {
+        const std::size_t i = find_reach(locs, e.n, kind);
+        return i == kNoEntry || locs[i].alive;
+    });
+}
+
+}  // namespace
+
+// A definition is reached when a live location lies in its run at or before
+// it: the walk that starts there decodes the defining instruction again.
+// A run the walk no longer reaches is data in the listing; when its bytes
+// read as text or zeros, the labels and procedures only it defined are taken
+// back (a jump decoded from a message names the middle of the next one), and
+// taking them back can leave further definitions unreached, so the removal
+// runs to a fixed point. A run that reads as code keeps what it defined: real
+// code that only an address kept in data reaches is found that way.
+// Locations this pass did not define at all are left to the reference counts.
+std::size_t loc_drop_unreached() {
+    std::vector<Reach> locs = collect_locations();
+    std::vector<std::size_t> target(pass_refs.size()), run_first(pass_runs.size());
+    for (std::size_t r = 0; r < pass_runs.size(); ++r)
+        run_first[r] = first_alive(locs, first_at_or_after(locs, pass_runs[r].from), pass_runs[r]);
+    const auto reached = [&](const RefEdge& e) {
+        const std::size_t f = run_first[e.run];
+        return !pass_runs[e.run].data || (f != kNoEntry && locs[f].addr <= e.at);
+    };
+    for (std::size_t i = 0; i < pass_refs.size(); ++i) {
+        target[i] = find_reach(locs, pass_refs[i].target, pass_refs[i].kind);
+        if (target[i] == kNoEntry) continue;
+        locs[target[i]].referenced = true;
+        if (reached(pass_refs[i])) ++locs[target[i]].live;
+    }
+    // The definitions of run r are pass_refs[edges[r]] up to edges[r + 1].
+    std::vector<std::size_t> edges(pass_runs.size() + 1, pass_refs.size());
+    for (std::size_t i = pass_refs.size(); i-- > 0;) edges[pass_refs[i].run] = i;
+    for (std::size_t r = pass_runs.size(); r-- > 0;) edges[r] = std::min(edges[r], edges[r + 1]);
+    std::vector<std::size_t> work;
+    for (std::size_t i = 0; i < locs.size(); ++i)
+        if (locs[i].referenced && locs[i].live == 0 && !locs[i].keep) work.push_back(i);
+    std::size_t removed = 0;
+    while (!work.empty()) {
+        const std::size_t x = work.back();
+        work.pop_back();
+        if (!locs[x].alive) continue;
+        locs[x].alive = false;
+        ++removed;
+        const auto run = std::upper_bound(pass_runs.begin(), pass_runs.end(), locs[x].addr,
+                                          [](num a, const Run& r) { return a < r.from; });
+        if (run == pass_runs.begin()) continue;
+        const std::size_t r = static_cast<std::size_t>(run - pass_runs.begin()) - 1;
+        if (run_first[r] != x || !pass_runs[r].data) continue;
+        // The run's definitions between x and its next live location lose x.
+        const std::size_t was = x;
+        run_first[r] = first_alive(locs, x + 1, pass_runs[r]);
+        for (std::size_t i = edges[r]; i < edges[r + 1]; ++i) {
+            const RefEdge& e = pass_refs[i];
+            if (target[i] == kNoEntry || e.at < locs[was].addr) continue;
+            if (run_first[r] != kNoEntry && locs[run_first[r]].addr <= e.at) continue;
+            Reach& t = locs[target[i]];
+            if (--t.live == 0 && t.alive && !t.keep) work.push_back(target[i]);
+        }
+    }
+    if (removed) {
+        remove_dead(lbltab, lblinfo.total, locs, LOC_LABEL);
+        remove_dead(prctab, prcinfo.total, locs, LOC_PROC);
+    }
+    return removed;
 }
 
 std::uint16_t loc_next(std::uint16_t seg, std::uint16_t off) {

@@ -79,7 +79,18 @@ Locflg locgetnext(int inc);
 void locgetfirst(std::uint16_t seg, std::uint16_t off);
 int loccheck();
 void locafterbreak(std::uint16_t brk_flag);
-void locreset();
+// Prunes the tables after a pass. True when the data pass must run again:
+// its pruning took back locations that only code it no longer reaches
+// referenced, so its variable marks came partly from data.
+bool locreset();
+// Records, in a middle pass, the definition of the location `key` of kind
+// `kind` by the instruction being decoded; undone by loc_unnote_ref.
+void loc_note_ref(num key, Locflg kind);
+void loc_unnote_ref(num key, Locflg kind);
+// Takes back every label and procedure whose definitions in this pass all
+// came from runs of decoding that the walk no longer reaches (see loc.cpp);
+// returns how many it removed.
+std::size_t loc_drop_unreached();
 std::uint16_t loc_next(std::uint16_t seg, std::uint16_t off);
 // As loc_next for the entry at `off` of the jump table that starts at
 // `table`, skipping every location that only instructions decoded from the

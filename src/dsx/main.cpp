@@ -192,7 +192,7 @@ void beforepass(int passno) {
     }
 }
 
-void afterpass() { locreset(); }
+bool afterpass() { return locreset(); }
 
 void dsx_reset() {
     options = Options{};
@@ -225,6 +225,12 @@ void draw_screen() {
     kv::con_flush();
 }
 
+// The data pass runs again with fresh variable maps and constants.
+bool restart_data_pass() {
+    dsxdata_reset();
+    return true;
+}
+
 void run_passes() {
     for (unsigned p = 1; p <= options.npass; ++p) {
         options.pass = static_cast<std::uint8_t>(p);
@@ -232,9 +238,10 @@ void run_passes() {
             kv::con_puts_at(31, 19, "Writing to file! ");
             startoutput();
         }
-        beforepass(static_cast<int>(p));
-        pass();
-        afterpass();
+        do {
+            beforepass(static_cast<int>(p));
+            pass();
+        } while (afterpass() && restart_data_pass());
     }
 }
 

@@ -55,7 +55,8 @@ std::string skeeppath(const std::string& path);
 [[noreturn]] void helpexit(const std::string& message = {});
 std::uint16_t getprocessor();
 void beforepass(int passno);
-void afterpass();
+// Prunes the tables; true when the data pass must run again.
+bool afterpass();
 
 // Puts every module of the disassembler back to its state at program start.
 void dsx_reset();

@@ -347,6 +347,15 @@ const operand* first_operand(const Asmcmd& a, Test test) {
     return nullptr;
 }
 
+// The value stored at seg:off in the operand's own size: a byte, a word, or
+// a doubleword (a far pointer, written segment:offset).
+std::string stored_value_text(std::uint8_t size, std::uint16_t seg, std::uint16_t off) {
+    if (size == SZ_BYTE) return hex_text(readbyte(seg, off));
+    if (size != SZ_DWORD) return hex_text(readword(seg, off));
+    const std::uint32_t d = readdword(seg, off);
+    return kv::format("%Np:%Np", static_cast<unsigned>(d >> 16), static_cast<unsigned>(d & 0xFFFF));
+}
+
 // A direct address whose segment value is certain.
 bool known_direct(const operand& o) { return o.mode == OP_DIRECT && o.op.mem.eff_seg_prob == 1; }
 
@@ -361,7 +370,7 @@ const std::string& comment_text() {
         const std::uint16_t seg = o->op.mem.eff_addr.seg();
         const std::uint16_t off = o->op.mem.disp.off();
         kv::format_to(text, "; [%Np:%Np] = ", seg, off);
-        text += hex_text(readword(seg, off));
+        text += stored_value_text(a.size, seg, off);
         sep = "  ";
     }
     // A byte immediate whose value is a printable character.

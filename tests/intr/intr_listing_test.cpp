@@ -65,6 +65,13 @@ std::vector<Program> interrupt_programs() {
               "; Display string" + kMore + ";" + kUp + "DS:DX-output string\r\n",
           "\t\tmov\tCX,offset var1_900\r\n", "var1_113\tdb\t'Hello$'"},
          {}},
+        // Writing names what is written, not what is read.
+        {"write to a handle", "KV_NASM",
+         "org 100h\n mov ah, 40h\n mov bx, 1\n mov cx, 5\n mov dx, msg\n int 21h\n mov ax, 4C00h\n int 21h\n"
+         "msg: db 'Hello'\n",
+         {"; Write to file or device" + kMore + ";" + kUp + "BX-file handle" + kMore +
+          "; CX-bytes to write  DS:DX-data" + kMore + ";" + kDown + "if CF=0 AX-bytes written"},
+         {"bytes to read"}},
         {"AH unknown", "KV_NASM",
          "org 100h\n mov ah, [val]\n int 21h\n mov ax, 4C00h\n int 21h\nval: db 9\n",
          {"\t\tint\t21h\r\n\t\tmov\tAX,4C00h\r\n"},
@@ -73,7 +80,8 @@ std::vector<Program> interrupt_programs() {
          "org 100h\n mov ax, 2509h\n mov dx, handler\n int 21h\n mov ax, 4C00h\n int 21h\nhandler: iret\n",
          {"\t\tmov\tDX,offset proc_1\r\n\t\tint\t21h\t\t\t; DOS func ( ah ) = 25h" + kMore +
               "; Set interrupt vector" + kMore + ";" + kUp + "AL-intrpt number" + kMore + "; DS:DX-intrpt handler\r\n",
-          "proc_1\t\tproc\tnear\r\n\t\tiret"},
+          // Nothing is known of DS at the handler's entry.
+          "proc_1\t\tproc\tnear\r\n\r\n;", "\t\tassume  DS:nothing\r\n;", "\r\n\r\n\t\tiret\r\n"},
          {}},
         {"BIOS services", "KV_NASM",
          "org 100h\n mov ah, 0Eh\n mov al, 'x'\n int 10h\n mov ah, 20h\n int 10h\n mov ah, [val]\n int 10h\n"

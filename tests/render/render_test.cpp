@@ -199,16 +199,16 @@ const AdjustedCase kAdjusted[] = {
      "\t\tmov\tAX,Word Ptr DS:[ 34h ]\t; [1010:0034] = 0BEEFh"},
     {"C6 06 34 00 41",
      [](dsx::Asmcmd& a) {
-         poke({0x09, 0x00}, 0x34);
+         poke({0x01, 0x01}, 0x34);  // the byte is 1, whatever follows it
          certain_ds(a, 0);
      },
-     "\t\tmov\tByte Ptr DS:[ 34h ],41h\t; [1010:0034] = 9  'A'"},
+     "\t\tmov\tByte Ptr DS:[ 34h ],41h\t; [1010:0034] = 1  'A'"},
     {"C4 1E 34 12",
      [](dsx::Asmcmd& a) {
-         poke({0x00, 0x10}, 0x1234);
+         poke({0x00, 0x10, 0x34, 0x12}, 0x1234);  // a far pointer: segment:offset
          certain_ds(a, 1);
      },
-     "\t\tles\tBX,Dword Ptr DS:[ 1234h ]\t; [1010:1234] = 1000h  Load FAR ptr"},
+     "\t\tles\tBX,Dword Ptr DS:[ 1234h ]\t; [1010:1234] = 1234:1000  Load FAR ptr"},
     {"A1 34 00",
      [](dsx::Asmcmd& a) {
          a.operand[1].op.mem.eff_addr.set_seg(kSeg);
