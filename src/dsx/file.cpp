@@ -177,6 +177,7 @@ int readexefile() {
     define_stack_seg(h, load_seg);
     get_seg_reloc(h, load_seg);
     segfindbounds();
+    segfillgaps();
     psp_seg = static_cast<std::uint16_t>(load_seg - 0x10);
     stack_seg = static_cast<std::uint16_t>(h.ss + load_seg);
     locentry(cs, h.ip);

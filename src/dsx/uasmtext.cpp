@@ -302,6 +302,16 @@ void output_target(const char* kind, std::uint16_t seg, std::uint16_t off, bool 
     output_text(name);
 }
 
+// A near JMP 127 bytes forward: its short form would reach the target once
+// the jump itself is shorter (the target then moves one byte closer), so an
+// assembler shortens it by itself, and the short form with a nop after it
+// cannot reach. "near ptr" keeps the three-byte form.
+bool near_jmp_kept_near(const operand& o) {
+    if (asmcmd_ptr->cmd != CMD_JMP) return false;
+    const std::uint16_t next = static_cast<std::uint16_t>(o.op.mem.loc.off() + 2);
+    return static_cast<std::uint16_t>(o.op.mem.disp.off() - next) == 127;
+}
+
 void output_label(const char* kind, std::uint16_t seg, std::uint16_t off) {
     const std::uint16_t i = lblfind1(seg, off);
     output_target(kind, seg, off, i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN), labelname(i));
@@ -422,7 +432,7 @@ void outputop_named(int i, int w, const OpName& name) {
         case OP_INDEX:
         case OP_DIRECT: output_memory(o, w, name); break;
         case OP_IMM: output_immediate(o, name); break;
-        case OP_NEAR_LBL: output_label("", cur_segment(), target.off()); break;
+        case OP_NEAR_LBL: output_label(near_jmp_kept_near(o) ? "near ptr " : "", cur_segment(), target.off()); break;
         case OP_NEAR_PRC: output_proc("near ptr ", cur_segment(), target.off()); break;
         case OP_FAR_PRC: output_proc("far ptr ", target.seg(), target.off()); break;
         case OP_SHORT_LBL: output_label("short ", cur_segment(), target.off()); break;
