@@ -205,6 +205,8 @@ std::string segmentname(std::uint16_t seg) {
     return prefix + std::to_string(i + 1);
 }
 
+std::string segvaluename(std::uint16_t seg) { return segfind(seg) ? segmentname(seg) : getnum(seg); }
+
 Segflg cur_seg_typ() { return cur_seg.s.flg; }
 
 void cur_seg_set_typ(Segflg flags) {

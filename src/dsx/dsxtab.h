@@ -57,6 +57,9 @@ std::uint16_t segcurr();
 void segfindbounds();
 void segfillgaps();
 std::string segmentname(std::uint16_t seg);
+// A relocated segment value as the listing writes it: the segment's name, or
+// the number for a value that names no segment (one below the load image).
+std::string segvaluename(std::uint16_t seg);
 
 // The current segment (changes stay in cur_seg until segclose).
 Segflg cur_seg_typ();

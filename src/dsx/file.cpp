@@ -129,7 +129,9 @@ void get_seg_reloc(const exehead& h, std::uint16_t load_seg) {
         relocdef(at.off(), at.seg());
         const std::uint16_t value = static_cast<std::uint16_t>(readword_any(at) + load_seg);
         mem_write_word(at, value);
-        segdef(value, SEG_UNKNOWN);
+        // A value below the load image (a frame the program computes from,
+        // such as the PSP's or a negative one) names no segment of the image.
+        if (value >= load_seg) segdef(value, SEG_UNKNOWN);
     }
 }
 

@@ -266,7 +266,7 @@ void output_immediate(const operand& o, const OpName& n) {
     Asmcmd& a = *asmcmd_ptr;
     const mem& m = o.op.mem;
     if (m.flg & MF_SEGVAL) {
-        output_text(segmentname(m.disp.off()));
+        output_text(segvaluename(m.disp.off()));
         return;
     }
     if (n.text && takes_name(a, o)) {

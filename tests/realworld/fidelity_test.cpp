@@ -82,7 +82,17 @@ Bytes write_past_data_segment() {
     return kvtest::build_mz(mz);
 }
 
+// A relocated word whose value lies below the load image (256 paragraphs
+// before it), loaded into DS.
+Bytes frame_below_image() {
+    kvtest::MzImage mz;
+    mz.image = kvtest::hex("B8 00 FF 8E D8 A0 00 00 B8 00 4C CD 21");
+    mz.relocs = {{1, 0}};
+    return kvtest::build_mz(mz);
+}
+
 const Construct kConstructs[] = {
+    {"relocated frame below the image", "below.exe", frame_below_image, {"\t\tmov\tAX,0F10h"}},
     {"writes past a data segment", "heap.exe", write_past_data_segment, {"start:\t\t; N-Ref=0\r\n\t\tmov\tAX,"}},
     {"bytes cut off by a procedure", "cut.com", cut_off_before_procedure, {"loc_2:\t\t; N-Ref=1\r\n\r\n\t\tdb\t0E8h\r\n"}},
     {"near jump 127 bytes forward", "jmp127.com", jump_127_forward, {"\t\tjmp\tnear ptr loc_"}},
