@@ -318,6 +318,7 @@ void segopen() {
 void segclose() {
     const std::uint16_t seg = cur_seg.s.start.seg();
     if (is_last_pass()) {
+        output_unwritten_locations(seg, cur_seg.s.start.off(), cur_seg.s.end);
         seg_out_end(seg, cur_seg.s.end);
         return;
     }

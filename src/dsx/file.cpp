@@ -247,7 +247,10 @@ void check_seg_end() {
 void check_location() {
     if (locnext.typ == LOC_NONE || cur_addr != locnext.p) return;
     if (code_status < locnext.stat || (options.pass == 1 && code_status == locnext.stat)) jmponerr(RC_LOC_INSIDE);
-    locgetnext(1);
+    // Every location at this address is passed over (a label and a procedure
+    // may share it): none is left behind the walk.
+    const num at = locnext.p;
+    while (locnext.typ != LOC_NONE && locnext.p == at) locgetnext(1);
 }
 
 }  // namespace

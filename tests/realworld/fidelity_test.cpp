@@ -91,7 +91,20 @@ Bytes frame_below_image() {
     return kvtest::build_mz(mz);
 }
 
+// The entry point inside an instruction of a procedure that the entry calls
+// (its first bytes are the immediate of that procedure's mov): the listing
+// keeps the instruction, defines the entry's names relative to the segment's
+// end, and does not list the segment a second time.
+Bytes entry_inside_instruction() {
+    kvtest::MzImage mz;
+    mz.image = kvtest::hex("90 90 90 90 90 90 90 B8 EB 02 C3 CC E8 F8 FF B8 00 4C CD 21");
+    mz.ip = 8;
+    return kvtest::build_mz(mz);
+}
+
 const Construct kConstructs[] = {
+    {"entry point inside an instruction", "entry.exe", entry_inside_instruction,
+     {"\t\tmov\tAX,2EBh\r\n", "start\t\tequ\t$-0Ch\r\n"}},
     {"relocated frame below the image", "below.exe", frame_below_image, {"\t\tmov\tAX,0F10h"}},
     {"writes past a data segment", "heap.exe", write_past_data_segment, {"start:\t\t; N-Ref=0\r\n\t\tmov\tAX,"}},
     {"bytes cut off by a procedure", "cut.com", cut_off_before_procedure, {"loc_2:\t\t; N-Ref=1\r\n\r\n\t\tdb\t0E8h\r\n"}},
