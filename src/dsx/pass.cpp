@@ -96,6 +96,12 @@ bool on_out_of_file() {
     return false;
 }
 
+// Code 4 on the first or last pass: the bytes of the instruction cut off by
+// the location (an odd byte, an opcode without its operands) are data.
+void cut_off_before_location() {
+    if (cur_addr.off() > instr_start()) outputdb(instr_start(), static_cast<std::uint16_t>(cur_addr.off() - instr_start()));
+}
+
 // Resumes after a decoding failure of kind `brk`.
 bool resume(std::uint16_t brk) {
     locafterbreak(brk);
@@ -116,6 +122,7 @@ bool recover(int code) {
             return resume(BRK_ERR);
         case RC_LOC_INSIDE:
             if (!is_middle_pass()) {
+                cut_off_before_location();
                 breakflg = 0;  // the walk resumes at the location
                 return true;
             }
