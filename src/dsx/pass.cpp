@@ -189,6 +189,7 @@ void pass() {
     segfindstarts();
     if (is_data_pass()) segDataDef();
     if (is_last_pass()) {
+        Resolve_Names();
         segvarpass();
         Print_EQU();
         segoutall();
