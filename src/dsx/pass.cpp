@@ -196,6 +196,7 @@ void pass() {
     segfindstarts();
     if (is_data_pass()) segDataDef();
     if (is_last_pass()) {
+        Resolve_Names();
         segvarpass();
         Print_EQU();
         segoutall();
