@@ -199,10 +199,10 @@ int loccheck() {
     return 1;
 }
 
-void locafterbreak(std::uint16_t brk_flag) {
+bool locafterbreak(std::uint16_t brk_flag) {
     if (options.pass == 1) {
         code_status = 0;
-        return;
+        return true;
     }
     if (!is_last_pass()) {
         if (brk_flag == BRK_RET) cur_prc.new_ |= PRC_RET_NEAR;
@@ -215,7 +215,7 @@ void locafterbreak(std::uint16_t brk_flag) {
             prcclose();
         // The bytes of a failed instruction are data too, not lost.
         if (brk_flag == BRK_ERR || brk_flag == BRK_VAR) cur_addr = asmcmd_ptr->adr;
-        jmponerr(RC_NO_LOC);
+        return false;
     }
     code_status = locnext.stat;
     switch (brk_flag) {
@@ -228,6 +228,7 @@ void locafterbreak(std::uint16_t brk_flag) {
     recent_loc_reset(locnext.p.seg(), locnext.p.off(), locnext.typ);
     locgetnext(1);
     reset_asmcmd();
+    return true;
 }
 
 namespace {

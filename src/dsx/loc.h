@@ -65,7 +65,9 @@ void locentry(std::uint16_t seg, std::uint16_t off);
 Locflg locgetnext(int inc);
 void locgetfirst(std::uint16_t seg, std::uint16_t off);
 int loccheck();
-void locafterbreak(std::uint16_t brk_flag);
+// False when the segment has no further location: its code is done (the
+// pass driver's recovery code 6).
+bool locafterbreak(std::uint16_t brk_flag);
 void locreset();
 std::uint16_t loc_next(std::uint16_t seg, std::uint16_t off);
 // As loc_next for the entry at `off` of the jump table that starts at
