@@ -71,8 +71,7 @@ bool on_seg_end() {
     return true;
 }
 
-// Code 6: no further location; the segment's code is done. (Reached by a
-// return, not by jmponerr: it ends every segment's walk in every pass.)
+// Code 6: no further location; the segment's code is done.
 bool on_no_loc() {
     if (stretched) {
         cur_seg_set_end(static_cast<std::uint16_t>(cur_addr.off() - 1));
@@ -148,11 +147,11 @@ bool after_break() {
 }
 
 // Decodes, evaluates and (last pass) writes one instruction; returns 0, or
-// the recovery code that ends the walk: an invalid instruction, or no
-// location after a flow break.
+// the recovery code that ends the walk: an instruction that cannot stand,
+// or no location after a flow break.
 int decode_one() {
     clear_asmcmd();
-    if (!disasm_valid()) return RC_INVALID;
+    if (const int code = disasm_rc()) return code;
     evalcmd();
     if (is_last_pass()) {
         outputcmd();
@@ -164,8 +163,7 @@ int decode_one() {
     return 0;
 }
 
-// Walks until decoding ends; returns the recovery code (the others arrive
-// by jmponerr).
+// Walks until decoding ends; returns the recovery code.
 int walk() {
     reset_asmcmd();
     for (;;) {
@@ -222,14 +220,7 @@ void parsecodeseg() {
     stretched = false;
     reset_asmcmd();
     int code = RC_START;
-    for (;;) {
-        try {
-            if (!recover(code)) return;
-            code = walk();
-        } catch (const PassRecovery& r) {
-            code = r.code;
-        }
-    }
+    while (recover(code)) code = walk();
 }
 
 void parsedataseg() { PrintDataSeg(segcurr()); }
