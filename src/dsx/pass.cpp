@@ -241,6 +241,9 @@ std::uint32_t next_percent_at() {
 }  // namespace
 
 void Put_relat_len() {
+    check_kbd();
+    // Most instructions stay below the next percentage.
+    if (options.pass == progress.shown_pass && cur_addr.linear() < progress.next_at) return;
     if (!progress.sized) {
         progress.sized = true;
         const std::uint32_t size = getLastAddr().linear() - getStartAddr().linear();
@@ -248,9 +251,7 @@ void Put_relat_len() {
         progress.size = progress.units16 ? size / 16 : size;
         if (progress.size == 0) progress.size = 1;
     }
-    check_kbd();
     const std::uint32_t cur = cur_addr.linear();
-    if (options.pass == progress.shown_pass && cur < progress.next_at) return;
     const std::uint32_t start = getStartAddr().linear();
     std::uint32_t done = cur > start ? cur - start : 0;
     if (progress.units16) done /= 16;
