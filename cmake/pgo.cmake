@@ -42,6 +42,8 @@ function(kv_pgo_setup)
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${train_dir} -G ${CMAKE_GENERATOR}
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+            # The counts fit only code compiled the same way.
+            -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} -DCMAKE_CXX_FLAGS_RELEASE=${CMAKE_CXX_FLAGS_RELEASE}
             -DKV_TESTS=OFF -DKV_BENCH=OFF -DKV_PGO=OFF -DKV_PGO_TRAINING=ON
     COMMAND ${CMAKE_COMMAND} --build ${train_dir} --target dsx
     COMMAND ${CMAKE_COMMAND} -DTRAIN_DIR=${train_dir} -DBUILD_DIR=${CMAKE_BINARY_DIR}
