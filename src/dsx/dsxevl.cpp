@@ -78,7 +78,9 @@ void head_rules() {
     if (byte_immediate()) sure();
     if (is_sp(0) || is_sp(1)) sure();
     if (cmd().size == SZ_BYTE) {
-        reg_const(0);
+        // A MOV or IN only writes its register: the value it had before
+        // says nothing of the instruction.
+        if (cmd().cmd != CMD_MOV && cmd().cmd != CMD_IN) reg_const(0);
         reg_const(1);
     }
 }

@@ -12,6 +12,7 @@
 #include "dsx/dsxtab.h"
 #include "dsx/eval.h"
 #include "dsx/file.h"
+#include "dsx/jmptab.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
 #include "dsx/output.h"
@@ -142,6 +143,7 @@ bool decode_one() {
     clear_asmcmd();
     if (!disasm_valid()) return false;
     evalcmd();
+    if (!is_last_pass()) note_code_addresses();
     if (is_last_pass()) {
         outputcmd();
         AssumePrint();
