@@ -91,6 +91,30 @@ void set_bit(std::vector<bool>& bits, std::uint32_t x, bool value) {
     if (x < bits.size()) bits[x] = value;
 }
 
+// The bytes a variable of a map type covers.
+std::uint32_t type_len(std::uint8_t type) { return type == VAR_DWORD ? 4 : type == VAR_WORD ? 2 : type == VAR_BYTE ? 1 : 0; }
+
+// A variable the code uses (not a mark of the data's shape) that starts
+// before x and covers all of [x, x + the length of type).
+bool inside_wider(const Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
+    for (std::uint32_t k = 1; k < 4 && k <= x; ++k) {
+        const std::uint32_t s = x - k;
+        const std::uint32_t len = type_len(var_of(map_get(t, s)));
+        if (len > k && !bit_at(t.shape, s)) return s + len >= x + type_len(type);
+    }
+    return false;
+}
+
+// The variables the code uses that lie wholly inside a wider one at x
+// become uses of it.
+void clear_inside(Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
+    const std::uint32_t end = x + type_len(type);
+    for (std::uint32_t y = x + 1; y < end; ++y) {
+        const std::uint8_t inner = var_of(map_get(t, y));
+        if (inner != VAR_NONE && !bit_at(t.shape, y) && y + type_len(inner) <= end) map_set(t, y, VAR_NONE);
+    }
+}
+
 // Index of the entry of `seg`, or -1.
 int find_entry(std::uint16_t seg) {
     // Most questions are about the segment asked about last.
@@ -214,8 +238,15 @@ int Set_Var_Seg(std::uint16_t seg, std::uint16_t offset, std::uint8_t size) {
         seg_set_end(seg, static_cast<std::uint16_t>(end > top ? top : end));
     }
     if (map_get(t, offset) != VAR_NONE && size == VAR_SURE_CONST) return 0;
+    if (size != VAR_SURE_CONST) {
+        // A variable is declared by its widest use: a narrower use of it,
+        // at its start or inside it, is a use of that variable.
+        if (var_of(map_get(t, offset)) > size && !bit_at(t.shape, offset)) return 1;
+        if (inside_wider(t, offset, size)) return 1;
+        clear_inside(t, offset, size);
+        set_bit(t.shape, offset, false);
+    }
     map_set(t, offset, size);
-    if (size != VAR_SURE_CONST) set_bit(t.shape, offset, false);
     return 1;
 }
 
@@ -545,15 +576,35 @@ const char* const_name(std::uint16_t v, int& arg_type) {
     return Make_name(4, 0, v);
 }
 
+// How far back from an address the start of the variable holding it is
+// looked for.
+constexpr std::uint32_t kMostInside = 0x400;
+
+// "var+n" for an address inside a variable that the listing names: the
+// nearest variable start before it, with no code between.
+const char* inside_name(std::uint16_t seg, std::uint16_t v) {
+    if (!has_var_map(seg)) return nullptr;
+    for (std::uint32_t n = 1; n <= kMostInside && n <= v; ++n) {
+        const auto s = static_cast<std::uint16_t>(v - n);
+        if (Code_Byte(seg, s)) return nullptr;
+        if (var_in(seg, s) == VAR_NONE) continue;
+        if (!Var_Named(seg, s) || Code_Byte(seg, v)) return nullptr;
+        NameBuf = std::string(Make_name(1, seg, s)) + "+" + hex_text(static_cast<std::uint16_t>(n));
+        return NameBuf.c_str();
+    }
+    return nullptr;
+}
+
 const char* indexed_name(const operand& o, int& arg_type) {
     const mem& m = o.op.mem;
     const std::uint16_t v = m.disp.off();
     arg_type = DL_NONE;
     if (!has_address(o)) return nullptr;
     std::uint16_t seg = 0;
-    if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea) && Var_Named(seg, v)) {
+    if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea)) {
         arg_type = DL_VAR;
-        return Make_name(1, seg, v);
+        if (Var_Named(seg, v)) return Make_name(1, seg, v);
+        if (const char* name = inside_name(seg, v)) return name;
     }
     return const_name(v, arg_type);
 }
@@ -565,10 +616,9 @@ const char* direct_name(const mem& m, int& arg_type) {
     const std::uint16_t v = m.disp.off();
     std::uint16_t seg = 0;
     if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea)) {
-        if (Var_Named(seg, v)) {
-            arg_type = DL_VAR;
-            return Make_name(1, seg, v);
-        }
+        arg_type = DL_VAR;
+        if (Var_Named(seg, v)) return Make_name(1, seg, v);
+        if (const char* name = inside_name(seg, v)) return name;
         warn(0, "\nSuspicious var found at %Np:%Np\n", cur_addr.seg(), cur_addr.off());
     }
     return const_name(v, arg_type);

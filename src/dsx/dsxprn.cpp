@@ -229,6 +229,14 @@ void PrintWordArea() {
     }
 }
 
+// A doubleword as its two words, the offset word first, as in memory.
+void PrintDwordArea() {
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        output_word(word_at(here() + 2 * k));
+        output(" ");
+    }
+}
+
 void PrintStringArea() { hex_bytes(here(), std::min(BytesNumber, StrLen)); }
 
 void PrintByteArrayArea() {
@@ -258,7 +266,7 @@ void PrintDataArea() {
     switch (DataClass) {
         case DC_BYTE: PrintByteArea(); break;
         case DC_WORD: PrintWordArea(); break;
-        case DC_DWORD: break;
+        case DC_DWORD: PrintDwordArea(); break;
         case DC_STRING: PrintStringArea(); break;
         case DC_BYTE_RUN:
         case DC_WORD_RUN: PrintByteArrayArea(); break;

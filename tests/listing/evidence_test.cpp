@@ -115,6 +115,14 @@ std::vector<EvidenceCase> cases() {
           "\tcmp\tAL,2", "var1_132\tdw\toffset proc_3", "\tdw\toffset proc_4", "\tdw\toffset proc_5",
           "mov\tDL,42h", "\tdw\tvar1_13e, var1_155", "var1_13e\tdb\t'one'", "var1_155\tdb\t'two'"},
          {"mov\tDX,143h", "\tje\t$", "proc_6"}},
+        // A far pointer stored word by word and loaded whole is one dd,
+        // its second word written from its name.
+        {"a variable declared by its widest use",
+         "org 100h\n"
+         "start: mov ax, 3523h\n int 21h\n mov [old], bx\n mov [old+2], es\n push ds\n lds dx, [old]\n"
+         " mov ax, 2523h\n int 21h\n pop ds\n mov ax, 4C00h\n int 21h\nold: dd 0\n",
+         {"mov\tWord Ptr var1_11d,BX", "mov\tWord Ptr var1_11d+2,ES", "lds\tDX,Dword Ptr var1_11d", "var1_11d\tdd\t0"},
+         {"var1_11f"}},
     };
 }
 
