@@ -182,6 +182,7 @@ TEST_F(DsxExepack, CorruptPackedFiles) {
                  if ((b[at] & 0xFC) == 0xB0) b[at] &= 0xFE;
          }},
         {"relocation count past the table", [](Bytes& b) { put16(b, table_at(b), 0x7FFF); }},
+        {"file ending inside its last page, in the relocation table", [](Bytes& b) { b.resize(table_at(b) + 10); }},
         {"relocation table past the end of the file", [](Bytes& b) {
              b.resize(table_at(b) + 10);
              put16(b, 2, static_cast<std::uint16_t>(b.size() % 512));
