@@ -38,10 +38,10 @@ std::uint32_t get32(const std::uint8_t* p) {
 }
 
 // The operand's bit-field word: size 0-1, mode 2-3, seg_pref 4-6, reg1 7-11,
-// reg2 12-13.
+// reg2 12-13, rel 14.
 unsigned pack_bits(const Operand_t& o) {
     return (o.size & 3u) | ((o.mode & 3u) << 2) | ((o.seg_pref & 7u) << 4) |
-           ((o.reg1 & 31u) << 7) | ((o.reg2 & 3u) << 12);
+           ((o.reg1 & 31u) << 7) | ((o.reg2 & 3u) << 12) | (o.rel ? 1u << 14 : 0u);
 }
 void unpack_bits(unsigned w, Operand_t& o) {
     o.size = static_cast<std::uint8_t>(w & 3u);
@@ -49,6 +49,7 @@ void unpack_bits(unsigned w, Operand_t& o) {
     o.seg_pref = static_cast<std::uint8_t>((w >> 4) & 7u);
     o.reg1 = static_cast<std::uint8_t>((w >> 7) & 31u);
     o.reg2 = static_cast<std::uint8_t>((w >> 12) & 3u);
+    o.rel = ((w >> 14) & 1u) != 0;
 }
 
 void encode_operand(const Operand_t& o, std::uint8_t* p) {

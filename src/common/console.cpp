@@ -6,6 +6,7 @@
 #include "common/console.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <langinfo.h>
 
 #define NCURSES_NOMACROS 1
@@ -75,6 +77,11 @@ struct TermState {
     std::string in;                   // bytes read and not yet decoded
     int pending_key = 0;              // decoded by kbd_hit, not yet taken
     bool input_closed = false;
+    // Lent to a child program (console_suspend); taken back on the next
+    // flush or key read once resume_pending is set.
+    bool suspended = false, left_screen = false, resume_pending = false;
+    bool watching_resize = false;
+    struct sigaction old_winch{};
 };
 
 struct Console {
@@ -88,10 +95,17 @@ struct Console {
     int keys_read = 0;
     unsigned poll_calls = 0;
     std::chrono::steady_clock::time_point last_poll{};
+    int mem_cols = kScreenCols, mem_rows = kScreenRows;  // memory backend's pretended size
+    bool mem_resized = false;
     TermState term;
 };
 
 Console g;
+
+// Set by the SIGWINCH handler, taken by con_size_changed.
+volatile std::sig_atomic_t g_winch = 0;
+
+void on_winch(int) { g_winch = 1; }
 
 // Key sequences of common terminals, used besides the terminal's own entry.
 struct FallbackKey {
@@ -250,7 +264,11 @@ void place_cursor() {
     emit_move(std::min({g.col, kScreenCols, c.term_cols}), std::min(g.row, c.term_rows));
 }
 
+void resume_if_pending();
+
 void term_flush() {
+    resume_if_pending();
+    if (g.term.suspended) return;
     const TermCaps& c = g.term.caps;
     const int last_row = std::min(kScreenRows, c.term_rows);
     const int last_col = std::min(kScreenCols, c.term_cols);
@@ -324,17 +342,55 @@ bool locale_is_utf8() {
     return utf8;
 }
 
-// Raw input: no echo, no line editing, no signals from the keyboard.
-void enter_raw_mode() {
+// Raw input: no echo, no line editing, no signals from the keyboard. The
+// modes are made from the ones found at start, whatever a child left.
+void apply_raw_mode() {
     TermState& t = g.term;
-    if (tcgetattr(STDIN_FILENO, &t.saved_modes) != 0) return;
-    t.have_modes = true;
+    if (!t.have_modes) return;
     termios raw = t.saved_modes;
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void enter_raw_mode() {
+    TermState& t = g.term;
+    if (tcgetattr(STDIN_FILENO, &t.saved_modes) != 0) return;
+    t.have_modes = true;
+    apply_raw_mode();
+}
+
+// The terminal's size as the kernel knows it now.
+void read_size() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return;
+    g.term.caps.term_cols = ws.ws_col;
+    g.term.caps.term_rows = ws.ws_row;
+}
+
+// Clears the terminal and forgets what it showed, so that the next flush
+// draws the whole grid.
+void forget_screen() {
+    TermState& t = g.term;
+    emit(t.caps.sgr0);
+    emit(t.caps.clear);
+    t.attr = kAttrLow;
+    t.shape = -1;
+    t.cur_col = t.cur_row = 1;
+    for (ShownCell& s : t.shown) s = {Cell{}, true};
+}
+
+void resume_if_pending() {
+    TermState& t = g.term;
+    if (!t.suspended || !t.resume_pending) return;
+    t.suspended = t.resume_pending = false;
+    apply_raw_mode();
+    read_size();
+    if (t.left_screen) emit(t.caps.smcup);
+    t.left_screen = false;
+    forget_screen();
 }
 
 // The screen we cleared ourselves is known to be blank.
@@ -376,8 +432,17 @@ void restore_breaks() {
     t.breaks_ignored = false;
 }
 
+void stop_watching_resize() {
+    TermState& t = g.term;
+    if (!t.watching_resize) return;
+    sigaction(SIGWINCH, &t.old_winch, nullptr);
+    t.watching_resize = false;
+    g_winch = 0;
+}
+
 void term_close() {
     TermState& t = g.term;
+    t.resume_pending = true;
     term_flush();
     emit(t.caps.sgr0);
     emit(t.caps.cnorm);
@@ -386,6 +451,7 @@ void term_close() {
     if (t.have_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &t.saved_modes);
     t.have_modes = false;
     restore_breaks();
+    stop_watching_resize();
     del_curterm(cur_term);
     t.active = false;
 }
@@ -399,7 +465,10 @@ bool fill_input(int wait_ms) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     for (;;) {
         const int r = ::poll(&p, 1, wait_ms);
-        if (r < 0 && errno == EINTR && wait_ms < 0) continue;
+        if (r < 0 && errno == EINTR && wait_ms < 0) {
+            if (g_winch && t.watching_resize) return false;  // the size changed: the wait ends
+            continue;
+        }
         if (r <= 0) return false;
         char buf[64];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -510,6 +579,67 @@ void console_close() {
 
 ConsoleKind console_kind() { return g.kind; }
 
+void console_suspend(bool leave_screen) {
+    if (!is_terminal()) return;
+    TermState& t = g.term;
+    leave_screen = leave_screen && t.own_screen;
+    if (t.suspended) {
+        // Still lent (a second child right after the first): only the
+        // screen may have to change.
+        t.resume_pending = false;
+        if (leave_screen != t.left_screen) emit(leave_screen ? t.caps.rmcup : t.caps.smcup);
+        t.left_screen = leave_screen;
+        write_out();
+        return;
+    }
+    term_flush();
+    emit(t.caps.sgr0);
+    emit(t.caps.cnorm);
+    if (leave_screen) emit(t.caps.rmcup);
+    write_out();
+    if (t.have_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &t.saved_modes);
+    t.left_screen = leave_screen;
+    t.suspended = true;
+}
+
+void console_resume() {
+    if (is_terminal() && g.term.suspended) g.term.resume_pending = true;
+}
+
+void con_terminal_size(int& cols, int& rows) {
+    cols = kScreenCols;
+    rows = kScreenRows;
+    if (g.kind == ConsoleKind::Memory) {
+        cols = g.mem_cols;
+        rows = g.mem_rows;
+    } else if (is_terminal()) {
+        cols = g.term.caps.term_cols;
+        rows = g.term.caps.term_rows;
+    }
+}
+
+void con_watch_resize() {
+    TermState& t = g.term;
+    if (!is_terminal() || t.watching_resize) return;
+    struct sigaction act{};
+    act.sa_handler = on_winch;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = 0;  // no restart: a wait for a key must end
+    sigaction(SIGWINCH, &act, &t.old_winch);
+    t.watching_resize = true;
+    read_size();
+}
+
+bool con_size_changed() {
+    if (g.kind == ConsoleKind::Memory) return std::exchange(g.mem_resized, false);
+    if (!is_terminal() || !g.term.watching_resize || !g_winch) return false;
+    g_winch = 0;
+    resume_if_pending();
+    read_size();
+    if (!g.term.suspended) forget_screen();
+    return true;
+}
+
 // --- Drawing ----------------------------------------------------------------
 
 void con_gotoxy(int col, int row) {
@@ -606,7 +736,7 @@ bool kbd_hit() {
     if (g.kind == ConsoleKind::Memory) return !g.keys.empty();
     if (!is_terminal()) return false;
     term_flush();
-    if (g.term.pending_key == 0) g.term.pending_key = next_key(0);
+    if (g.term.pending_key == 0 && !g.term.suspended) g.term.pending_key = next_key(0);
     return g.term.pending_key != 0;
 }
 
@@ -615,6 +745,7 @@ int kbd_get() {
     if (!is_terminal()) return 0;
     term_flush();
     if (g.term.pending_key != 0) return counted(take_pending());
+    if (g.term.watching_resize && g_winch) return 0;
     return counted(next_key(-1));
 }
 
@@ -638,6 +769,12 @@ void con_bell() {
 void mem_push_keys(const std::vector<int>& codes) { g.keys.insert(g.keys.end(), codes.begin(), codes.end()); }
 int mem_keys_read() { return g.keys_read; }
 std::size_t mem_keys_left() { return g.keys.size(); }
+
+void mem_set_terminal_size(int cols, int rows) {
+    g.mem_cols = cols;
+    g.mem_rows = rows;
+    g.mem_resized = true;
+}
 
 void install_break_rule() {
     if (!is_terminal()) {

@@ -70,6 +70,26 @@ void console_close();
 
 ConsoleKind console_kind();
 
+// Lends the terminal to a child program: pending drawing is shown, the
+// terminal's own modes and a visible cursor come back, and with
+// `leave_screen` the main screen too (an editor or a shell wants it; a phase
+// draws its status box over ours). Nothing happens on other backends.
+void console_suspend(bool leave_screen);
+// Takes the terminal back after the child: on the next flush or key read the
+// raw modes return, the screen we draw on is cleared and the whole grid is
+// drawn again, so whatever the child left there is gone.
+void console_resume();
+
+// The terminal's size in cells; 80 x 25 on the other backends unless a test
+// set another (mem_set_terminal_size).
+void con_terminal_size(int& cols, int& rows);
+// From now on a change of the terminal's size ends a wait for a key (kbd_get
+// returns 0) and is reported once by con_size_changed.
+void con_watch_resize();
+// True once after each size change; the size is read again and the whole
+// grid is drawn again on the next flush.
+bool con_size_changed();
+
 // --- Drawing ----------------------------------------------------------------
 
 void con_gotoxy(int col, int row);
@@ -119,6 +139,8 @@ void con_bell();
 void mem_push_keys(const std::vector<int>& codes);
 int mem_keys_read();
 std::size_t mem_keys_left();
+// Memory backend: the terminal size a test pretends; counts as a size change.
+void mem_set_terminal_size(int cols, int rows);
 
 // Ctrl-Break / Ctrl-C: ignored on the terminal backend (ESC breaks), default
 // elsewhere so that a script can stop a run.

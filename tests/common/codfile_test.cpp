@@ -61,6 +61,13 @@ TEST(CodRecord, ByteLayout) {
     var_operand.instr[0].size = SIZE_BYTE;
     var_operand.instr[0].name_code = var_name_code(2, 0x1A0);
 
+    // jmp short $-4: the rel flag is bit 14 of the bit-field word.
+    Record_t rel_jump;
+    rel_jump.code = I_JMP;
+    rel_jump.instr[0].size = SIZE_BYTE;
+    rel_jump.instr[0].rel = true;
+    rel_jump.instr[0].set_offset(0xFFFC);
+
     struct Case {
         const char* what;
         Record_t rec;
@@ -75,6 +82,7 @@ TEST(CodRecord, ByteLayout) {
         {"es:[bp+si-4]", store, "01 00 BE 17 FC FF 00 00 00 01 00 05 00 00 00"},
         {"loop_loc_7", label, "66 02 07 00 00 00 03 00 00 00 00 00 00 00 00"},
         {"var2_1A0", var_operand, "13 01 09 00 A0 01 02 00 00 00 00 00 00 00 00"},
+        {"short $-4", rel_jump, "45 00 01 40 FC FF 00 00 00 00 00 00 00 00 00"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(bytes_of(c.rec), hex(c.bytes)) << c.what;

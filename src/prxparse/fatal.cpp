@@ -1,0 +1,29 @@
+// The parser's fatal errors: the message on the message line, a key press,
+// exit status 1 (through kv::ProgramExit). The output files are left as far
+// as they were written.
+#include "common/status.h"
+#include "prxparse/prxparse.h"
+
+namespace prx {
+
+namespace {
+
+// A word or line as a message may quote it: control bytes become "?" (a
+// listing that is binary data must not drive the terminal), and a word is
+// cut so that the message keeps its line.
+std::string quotable(std::string_view text, std::size_t max) {
+    std::string s(text.substr(0, max));
+    for (char& c : s)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
+    return s;
+}
+
+}  // namespace
+
+void prx_fatal(const std::string& message) { kv::fatal_report("FATAL ERROR: ", message, false); }
+
+void errorword(const Prx& p, std::string_view word) {
+    prx_fatal(kv::format_message("unrecognized word:%s in line:%s ", quotable(word, 60), quotable(p.glbline, 119)));
+}
+
+}  // namespace prx

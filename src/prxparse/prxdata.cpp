@@ -1,0 +1,512 @@
+// Data definitions and the C file: the values of the listing's "db", "dw"
+// and "dd" lines are gathered into one variable across its lines, and each
+// variable is written as a C declaration with its initializer and entered
+// into the variable table of the ".GLB" file. Initial values beyond
+// kValueLimit bytes continue in pseudo variables; long repeated
+// initializers are written as inline assembler.
+#include <algorithm>
+#include <cctype>
+
+#include "common/msgfmt.h"
+#include "prxparse/prxparse.h"
+
+namespace prx {
+
+using namespace kv::cod;
+
+namespace {
+
+// Width of one stored element: address constants are kept as 4 bytes.
+unsigned elem_width(const Vrec_t& v) { return v.is_ptr ? 4 : size_to_len[v.size & 3u]; }
+std::uint64_t stored_bytes(const Vrec_t& v) { return std::uint64_t{v.len} * elem_width(v); }
+// Bytes the listing gives the variable (near pointers count 2).
+std::uint64_t listing_bytes(const Vrec_t& v) { return std::uint64_t{v.len} * size_to_len[v.size & 3u]; }
+
+std::uint32_t element(const Vrec_t& v, std::size_t k) {
+    const unsigned w = elem_width(v);
+    std::uint32_t x = 0;
+    for (unsigned b = 0; b < w && k * w + b < v.value.size(); ++b)
+        x |= static_cast<std::uint32_t>(v.value[k * w + b]) << (8 * b);
+    return x;
+}
+
+void push_element(Vrec_t& v, std::uint32_t x) {
+    for (unsigned b = 0; b < elem_width(v); ++b) v.value.push_back(static_cast<std::uint8_t>(x >> (8 * b)));
+}
+
+bool printable(std::uint32_t b) { return b >= 0x20 && b <= 0x7E; }
+
+// The name code of the part that starts where `v` ends: a pseudo variable.
+std::uint32_t pseudo_after(const Vrec_t& v) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(((v.name & 0xFFFFu) + listing_bytes(v)) & 0xFFFFu);
+    return (v.name & 0xFFFF0000u) | kPseudoVarFlag | offset;
+}
+
+// Rules 2 to 6 of merging an item into a variable; rule 1 (when to split)
+// is add_rvrec's.
+void merge(Vrec_t& var, Vrec_t& item) {
+    if (var.len == 0) {
+        const std::uint32_t name = var.name;
+        var = item;
+        var.name = name;
+        var.is_arr = var.is_arr || var.len > 1;
+        return;
+    }
+    if (var.size != item.size) {
+        Vrec_t& larger = var.size > item.size ? var : item;
+        const std::uint8_t smaller = std::min(var.size, item.size);
+        larger.len *= size_to_len[larger.size] / size_to_len[smaller];
+        larger.size = smaller;
+    }
+    var.ascii_flag = var.ascii_flag || item.ascii_flag;
+    if (var.init != item.init) {
+        Vrec_t& bare = var.init ? item : var;
+        bare.value.assign(static_cast<std::size_t>(stored_bytes(bare)), 0);
+    }
+    var.init = var.init || item.init;
+    if (var.init) var.value.insert(var.value.end(), item.value.begin(), item.value.end());
+    var.len += item.len;
+    if (var.len > 1) var.is_arr = true;
+}
+
+// What the named data item stands for.
+struct NameValue {
+    std::uint32_t code;
+    std::uint8_t val_type;  // 0: a plain number (a "data_" name)
+};
+
+}  // namespace
+
+void clear_var_rec(Vrec_t& v, unsigned result) {
+    const std::uint32_t name = v.name;
+    v = Vrec_t{};
+    v.name = name;
+    v.size = static_cast<std::uint8_t>(result - (COD_DB - 1));
+}
+
+void add_rvrec(Prx& p, Vrec_t& rvrec) {
+    Vrec_t& var = p.var_record;
+    const bool split =
+        var.len > 0 &&
+        (var.is_ptr != rvrec.is_ptr ||
+         (var.is_ptr && (var.val_type != rvrec.val_type || var.size != rvrec.size)) ||
+         ((var.init || rvrec.init) && stored_bytes(var) + stored_bytes(rvrec) >= kValueLimit));
+    if (split) {
+        const std::uint32_t name = pseudo_after(var);
+        A_put_var_table(p);
+        var = rvrec;
+        var.name = name;
+        return;
+    }
+    merge(var, rvrec);
+}
+
+namespace {
+
+// The data scanner over one definition line.
+class DataScan {
+public:
+    DataScan(Prx& p, std::string_view line, std::size_t at, unsigned result)
+        : p_(p), line_(line), i_(at), size_(static_cast<std::uint8_t>(result - (COD_DB - 1))) {}
+
+    // The line's items, each merged into the open variable.
+    void run() {
+        std::vector<Vrec_t> items;
+        while (scan_item(items)) {
+            for (Vrec_t& it : items) add_rvrec(p_, it);
+            items.clear();
+            if (!next_item()) break;
+        }
+    }
+
+private:
+    unsigned char at(std::size_t k = 0) const { return char_at(line_, i_ + k); }
+    void skip_blanks() {
+        while (tlex(at()) == CL_BLANK) ++i_;
+    }
+    // After an item: "," goes on, anything else ends the list.
+    bool next_item() {
+        skip_blanks();
+        if (at() != ',') return false;
+        ++i_;
+        return true;
+    }
+    Vrec_t fresh() const {
+        Vrec_t v;
+        v.size = size_;
+        return v;
+    }
+    std::string word() {
+        std::string w;
+        while (std::isalnum(at()) || at() == '_') w += static_cast<char>(std::toupper(at())), ++i_;
+        return w;
+    }
+
+    Vrec_t number_item(std::uint32_t n) const {
+        Vrec_t v = fresh();
+        v.len = 1;
+        v.init = n != 0;
+        if (size_ == SIZE_BYTE && printable(n & 0xFFu)) v.ascii_flag = true;
+        if (v.init) push_element(v, n);
+        return v;
+    }
+
+    bool scan_item(std::vector<Vrec_t>& out);
+    bool scan_string(std::vector<Vrec_t>& out);
+    bool scan_number(std::uint32_t& n);
+    bool scan_dup(std::uint32_t count, std::vector<Vrec_t>& out);
+    NameValue name_value(const std::string& w) const;
+
+    Prx& p_;
+    std::string_view line_;
+    std::size_t i_;
+    std::uint8_t size_;
+};
+
+// One item (a number, "?", a string, a name, a number "dup (...)"); false
+// when the line offers no complete item here.
+bool DataScan::scan_item(std::vector<Vrec_t>& out) {
+    skip_blanks();
+    const unsigned char c = at();
+    if (c == '?') {
+        ++i_;
+        Vrec_t v = fresh();
+        v.len = 1;
+        out.push_back(v);
+        return true;
+    }
+    if (c == '\'' || c == '"') return scan_string(out);
+    if (tlex(c) == CL_DIGIT || tlex(c) == CL_SIGN) {
+        std::uint32_t n = 0;
+        if (!scan_number(n)) return false;
+        const std::size_t before = i_;
+        skip_blanks();
+        if (std::toupper(at()) == 'D' && std::isalpha(at(1))) {
+            const std::string w = word();
+            if (w != "DUP") errorword(p_, w);
+            return scan_dup(n, out);
+        }
+        i_ = before;
+        out.push_back(number_item(n));
+        return true;
+    }
+    if (!std::isalpha(c) && c != '_') return false;
+    std::string w = word();
+    skip_blanks();
+    if (w == "OFFSET") {
+        skip_blanks();
+        w = word();
+    } else if (at() == ':') {  // a segment part (CODE_SEG_1:proc_3): the name follows
+        ++i_;
+        skip_blanks();
+        w = word();
+    }
+    if (w.empty()) return false;
+    const NameValue nv = name_value(w);
+    Vrec_t v = fresh();
+    v.len = 1;
+    v.init = nv.val_type != 0 || nv.code != 0;
+    v.is_ptr = nv.val_type != 0;
+    v.val_type = nv.val_type;
+    if (v.init) push_element(v, nv.code);
+    out.push_back(v);
+    return true;
+}
+
+// A quoted string; a doubled quote stands for one. Strings longer than the
+// value buffer are cut into items that fit it.
+bool DataScan::scan_string(std::vector<Vrec_t>& out) {
+    const unsigned char quote = at();
+    std::size_t k = i_ + 1;
+    Vrec_t v = fresh();
+    std::vector<Vrec_t> pieces;
+    for (;; ++k) {
+        if (k >= line_.size()) return false;  // no closing quote: the line's scan ends
+        const unsigned char c = char_at(line_, k);
+        if (c == quote) {
+            if (char_at(line_, k + 1) != quote) break;
+            ++k;
+        }
+        if (stored_bytes(v) + elem_width(v) > kValueLimit) {
+            pieces.push_back(v);
+            v = fresh();
+        }
+        push_element(v, c);
+        ++v.len;
+    }
+    i_ = k + 1;
+    pieces.push_back(v);
+    for (Vrec_t& piece : pieces) {
+        piece.ascii_flag = piece.init = piece.len > 0;
+        piece.is_arr = piece.len > 1;
+        out.push_back(piece);
+    }
+    return true;
+}
+
+// A number: an optional sign, digits, "h" for hexadecimal.
+bool DataScan::scan_number(std::uint32_t& n) {
+    std::int64_t sign = 1;
+    if (tlex(at()) == CL_SIGN) {
+        sign = at() == '-' ? -1 : 1;
+        ++i_;
+    }
+    std::string digits;
+    while (std::isxdigit(at())) digits += static_cast<char>(std::toupper(at())), ++i_;
+    if (digits.empty()) return false;
+    unsigned base = 10;
+    if (std::toupper(at()) == 'H') {
+        base = 16;
+        ++i_;
+    }
+    if (std::isalnum(at()) || at() == '_') errorword(p_, digits + static_cast<char>(at()));
+    std::uint64_t v = 0;
+    for (const char d : digits) {
+        const unsigned dv = std::isdigit(static_cast<unsigned char>(d)) ? unsigned(d - '0') : unsigned(d - 'A' + 10);
+        if (dv >= base) errorword(p_, digits);
+        v = (v * base + dv) & 0xFFFFFFFFu;
+    }
+    n = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sign * static_cast<std::int64_t>(v)) & 0xFFFFFFFFu);
+    return true;
+}
+
+// "count dup (items)": the item list repeated count times.
+bool DataScan::scan_dup(std::uint32_t count, std::vector<Vrec_t>& out) {
+    skip_blanks();
+    if (at() != '(') return false;
+    ++i_;
+    std::vector<Vrec_t> list;
+    do {
+        if (!scan_item(list)) return false;
+    } while (next_item());
+    skip_blanks();
+    if (at() != ')') return false;
+    ++i_;
+
+    const bool same_kind = std::all_of(list.begin(), list.end(), [&](const Vrec_t& v) {
+        return v.is_ptr == list[0].is_ptr && v.val_type == list[0].val_type;
+    });
+    if (!same_kind) {  // address constants mixed with numbers: merged one by one
+        for (std::uint32_t n = 0; n < count; ++n) out.insert(out.end(), list.begin(), list.end());
+        return true;
+    }
+    Vrec_t rep = fresh();
+    for (Vrec_t& v : list) merge(rep, v);
+    // A DOS program's variable lies in one 64 KB segment.
+    if (std::uint64_t{count} * listing_bytes(rep) > 0x10000u) errorword(p_, kv::format("%u", count));
+    Vrec_t item = rep;
+    item.len = count * rep.len;
+    item.is_arr = item.len > 1;
+    item.value.clear();
+    if (rep.init && stored_bytes(rep) * count > kValueLimit) {
+        item.toolong = true;
+        item.dup_count = count;
+        item.value = rep.value;
+    } else if (rep.init) {
+        for (std::uint32_t n = 0; n < count; ++n) item.value.insert(item.value.end(), rep.value.begin(), rep.value.end());
+    }
+    if (item.len > 0) out.push_back(item);
+    return true;
+}
+
+NameValue DataScan::name_value(const std::string& w) const {
+    NameParts n = name_scan(w);
+    std::string_view name = w;
+    if (n.first_name == "LOOP") {
+        name.remove_prefix(std::min<std::size_t>(5, name.size()));
+        n = name_scan(name);
+    }
+    if (n.first_name == "VAR") {
+        std::uint32_t off = 0;
+        scan_hex(n.second_name, off);
+        return {var_name_code(n.suffix, off), OPR_VAR};
+    }
+    if (n.first_name == "LOC" || n.first_name == "START") return {label_name_code(name).code, OPR_LABEL};
+    if (n.first_name == "PROC") return {proc_name_code(name), OPR_PROC};
+    std::uint32_t seg = 0;
+    if (segment_name_code(name, seg)) return {seg, OPR_SEGMENT};
+    if (n.first_name == "DATA") {  // data_80: a number the listing named
+        std::uint32_t off = 0;
+        if (std::all_of(n.second_name.begin(), n.second_name.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }) &&
+            !n.second_name.empty()) {
+            scan_hex(n.second_name, off);
+            return {off, 0};
+        }
+    }
+    errorword(p_, w);
+}
+
+}  // namespace
+
+void scan_data(Prx& p, std::string_view line, std::size_t iline, unsigned result) {
+    DataScan(p, line, iline, result).run();
+}
+
+// --- The C text -----------------------------------------------------------------
+
+std::string build_name(std::uint32_t code, int type) {
+    switch (type) {
+    case OPR_VAR:
+        if (is_pseudo_var(code)) return kv::format("Pseudo_var%u_%x", (code >> 16) & 0x3FFFu, code & 0xFFFFu);
+        return kv::format("var%u_%x", code >> 16, code & 0xFFFFu);
+    case OPR_LABEL: return kv::format("label_%u", code);
+    case OPR_PROC:
+        if (code == kMainCode) return "main";
+        if (code == kUnknownCode) return "proc_oops_";
+        if (code >= kPseudoProcBase && code < kUnknownCode) return kv::format("pseudo_proc_%u", code - kPseudoProcBase);
+        return kv::format("proc_%u", code);
+    default:
+        if (code < 10000) return kv::format("CODE_SEG_%u", code);
+        if (code < 20000) return kv::format("DATA_SEG_%u", code - 10000);
+        if (code < 30000) return kv::format("STACK_SEG_%u", code - 20000);
+        if (code < kPlainSegBase) return kv::format("EXTRA_SEG_%u", code - 30000);
+        return kv::format("SEG_%u", code - kPlainSegBase);
+    }
+}
+
+namespace {
+
+constexpr std::string_view kDirective[] = {"", "db", "dw", "dd"};
+
+// The inline-assembler form of a repeated initializer too large for the
+// value buffer: "asm <name> dw 1500 dup (1)".
+std::string asm_dup_text(const Vrec_t& v) {
+    const std::string name = build_name(v.name, OPR_VAR);
+    std::string s = "\tasm\t" + name + (name.size() < 8 ? "\t" : "") + "\t" + std::string(kDirective[v.size & 3u]) +
+                    kv::format("\t%u dup (", v.dup_count);
+    const std::size_t n = v.value.size() / elem_width(v);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k) s += ", ";
+        s += v.is_ptr ? build_name(element(v, k), v.val_type) : kv::format("%u", element(v, k));
+    }
+    return s + ")\n";
+}
+
+std::string type_text(const Vrec_t& v) {
+    const bool far = v.size == SIZE_DWORD;
+    if (v.ascii_flag) return "char ";
+    if (v.is_ptr) {
+        switch (v.val_type) {
+        case OPR_VAR: return far ? "void far *" : "void near *";
+        case OPR_LABEL: return far ? "Lab_far_t " : "Lab_t ";
+        case OPR_PROC: return far ? "Fun_far_t " : "Fun_t ";
+        default: return "Seg_t ";
+        }
+    }
+    if (v.size == SIZE_BYTE) return "Byte ";
+    return far ? "Dword " : "Word ";
+}
+
+// The text of bytes as a C string (or character) literal.
+std::string text_literal(const Vrec_t& v, std::size_t used) {
+    const char quote = v.is_arr ? '"' : '\'';
+    std::string s(1, quote);
+    enum { None, Hex, Octal } after_escape = None;
+    std::size_t run = 0;
+    for (std::size_t k = 0; k < used; ++k) {
+        const std::uint32_t b = element(v, k) & 0xFFu;
+        const bool more = k + 1 < used && v.is_arr;
+        const auto escape = [&](const char* e) { s += e; after_escape = None; };
+        switch (b) {
+        case 0: s += "\\0"; after_escape = Octal; break;
+        case '\t': escape("\\t"); break;
+        case '\r': escape("\\r"); break;
+        case '"': escape("\\\""); break;
+        case '\'': escape("\\'"); break;
+        case '\\': escape("\\\\"); break;
+        case '\n':
+            escape("\\n");
+            if (more) {
+                s += "\"\n\t\t        \"";
+                run = 0;
+                continue;
+            }
+            break;
+        default:
+            if (!printable(b)) {
+                s += kv::format("\\x%02x", b);
+                after_escape = Hex;
+                break;
+            }
+            // A digit after "\x01" or "\0" would become part of the escape:
+            // the literal is closed and opened again.
+            if ((after_escape == Hex && std::isxdigit(static_cast<int>(b))) ||
+                (after_escape == Octal && b >= '0' && b <= '7'))
+                s += "\" \"";
+            s += static_cast<char>(b);
+            after_escape = None;
+        }
+        if (++run == 50 && more) {
+            s += "\"\n\t\t      \"";
+            run = 0;
+            after_escape = None;
+        }
+    }
+    return s + quote;
+}
+
+std::string number_text(const Vrec_t& v, std::uint32_t x) {
+    if (v.size == SIZE_BYTE && !v.is_ptr) return kv::format(" %u", x & 0xFFu);
+    if (v.size != SIZE_DWORD) return v.is_ptr ? "&" + build_name(x, v.val_type) : kv::format("%u", x & 0xFFFFu);
+    if (!v.is_ptr) return kv::format("%ul", x);
+    static constexpr std::string_view kCast[] = {"", "(void far *) ", "(Lab_far_t *) ", "(Fun_far_t *) ", ""};
+    return std::string(kCast[v.val_type <= 4 ? v.val_type : 0]) + "&" + build_name(x, v.val_type);
+}
+
+std::string numbers_text(const Vrec_t& v, std::size_t used) {
+    if (!v.is_arr) return number_text(v, element(v, 0));
+    std::string s = "{\n\t";
+    for (std::size_t k = 0; k < used; ++k) {
+        if (k) s += k % 10 == 0 ? ",\n\t" : ", ";
+        s += number_text(v, element(v, k));
+    }
+    return s + "\n\t}";
+}
+
+}  // namespace
+
+std::string declaration_text(const Vrec_t& in) {
+    if (in.toolong) return asm_dup_text(in);
+    Vrec_t v = in;
+    std::size_t used = v.len;
+    if (v.init) {
+        while (used > 0 && element(v, used - 1) == 0) --used;
+        if (v.ascii_flag) {
+            std::size_t shown = 0;
+            for (std::size_t k = 0; k < used; ++k) shown += printable(element(v, k) & 0xFFu);
+            if (shown * 2 < used) v.ascii_flag = false;
+        }
+    }
+    if (v.size != SIZE_BYTE || v.is_ptr) v.ascii_flag = false;
+    std::string s = type_text(v) + build_name(v.name, OPR_VAR);
+    if (v.is_arr) s += kv::format(" [ %u ]", v.len);
+    if (v.init) s += " = " + (v.ascii_flag ? text_literal(v, used) : numbers_text(v, used));
+    return s + ";\n";
+}
+
+void A_put_var_table(Prx& p) {
+    if (p.var_tab.size() >= 0xFFFF) prx_fatal(kv::format_message("too many variables:%d", p.var_tab.size()));
+    const Vrec_t& v = p.var_record;
+    p.DATA.write(declaration_text(v));
+    const Var_tab_el el{v.name, v.size, v.is_arr, v.is_ptr};
+    const auto at = std::lower_bound(p.var_tab.begin(), p.var_tab.end(), v.name,
+                                     [](const Var_tab_el& e, std::uint32_t code) { return e.name_code < code; });
+    p.var_tab.insert(at, el);
+}
+
+void write_c_head(Prx& p) {
+    const auto framed = [](std::string_view text) {
+        std::string row = " *" + std::string(text);
+        row.resize(75, ' ');
+        return row + "*\n";
+    };
+    const std::string stars = " " + std::string(75, '*') + "\n";
+    std::string head = "/*\n" + stars + framed("") +
+                       framed("    This file was prepared by KORVEX code restoration utility Ver 0.1") +
+                       framed("    Data section: the variables of the listing as C declarations;") +
+                       framed("    the translator appends the procedures as C functions.") + framed("") + stars +
+                       " */\n\n#include       \"KORVEX.H\"\n\n";
+    p.DATA.write(head);
+}
+
+}  // namespace prx

@@ -1,0 +1,232 @@
+// Scanning helpers of the parser: the character classes, the mnemonic and
+// directive table, words and hexadecimal numbers, and the splitting and
+// coding of the names that dsx generates (variables, labels, procedures,
+// segments). Used by the line driver, the operand parser and the data
+// scanner.
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "prxparse/prxparse.h"
+
+namespace prx {
+
+using namespace kv::cod;
+
+namespace {
+
+constexpr std::array<CharClass, 128> make_tlex() {
+    std::array<CharClass, 128> t{};
+    for (int c = 'G'; c <= 'Z'; ++c) t[c] = t[c + 32] = CL_LETTER;
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = t[c + 32] = CL_HEX;
+    t['H'] = t['h'] = CL_H;
+    for (int c = '0'; c <= '9'; ++c) t[c] = CL_DIGIT;
+    t[0] = t['\n'] = CL_END;
+    t[' '] = t['\t'] = t['\r'] = CL_BLANK;
+    t['='] = CL_EQ;
+    t[','] = CL_COMMA;
+    t[';'] = CL_SEMI;
+    t[':'] = CL_COLON;
+    t['('] = CL_LPAR;
+    t[')'] = CL_RPAR;
+    t['['] = CL_LBRACK;
+    t[']'] = CL_RBRACK;
+    t['+'] = t['-'] = CL_SIGN;
+    t['_'] = CL_UNDER;
+    t['\''] = CL_QUOTE;
+    t['"'] = CL_DQUOTE;
+    t['?'] = CL_QUEST;
+    return t;
+}
+constexpr std::array<CharClass, 128> kTlex = make_tlex();
+
+struct Mnemo {
+    std::string_view text;
+    std::uint16_t code;
+};
+
+// Sorted by text for the binary search.
+constexpr Mnemo mnemo_tab[] = {
+    {"AAA", I_AAA}, {"AAD", I_AAD}, {"AAM", I_AAM}, {"AAS", I_AAS},
+    {"ADC", I_ADC}, {"ADD", I_ADD}, {"AND", I_AND}, {"ASSUME", COD_NOTHING},
+    {"CALL", I_CALL}, {"CBW", I_CBW}, {"CLC", I_CLC}, {"CLD", I_CLD},
+    {"CLI", I_CLI}, {"CMC", I_CMC}, {"CMP", I_CMP}, {"CMPS", I_CMPS},
+    {"CMPSB", I_CMPSB}, {"CMPSW", I_CMPSW}, {"CWD", I_CWD}, {"DAA", I_DAA},
+    {"DAS", I_DAS}, {"DB", COD_DB}, {"DD", COD_DD}, {"DEC", I_DEC},
+    {"DIV", I_DIV}, {"DW", COD_DW}, {"END", COD_CODEND}, {"ENDP", COD_PROCEND},
+    {"ENDS", COD_ENDS}, {"EQU", COD_NOTHING}, {"ESC", I_ESC}, {"EXTRN", COD_EXTRN},
+    {"HLT", I_HLT}, {"IDIV", I_IDIV}, {"IMUL", I_IMUL}, {"IN", I_IN},
+    {"INC", I_INC}, {"INCLUDE", COD_INCLUDE}, {"INT", I_INT}, {"INTO", I_INTO},
+    {"IRET", I_IRET}, {"JA", I_JA}, {"JAE", I_JNB}, {"JB", I_JB},
+    {"JBE", I_JBE}, {"JC", I_JB}, {"JCXZ", I_JCXZ}, {"JE", I_JZ},
+    {"JG", I_JG}, {"JGE", I_JGE}, {"JL", I_JL}, {"JLE", I_JLE},
+    {"JMP", I_JMP}, {"JNA", I_JBE}, {"JNAE", I_JB}, {"JNB", I_JNB},
+    {"JNBE", I_JA}, {"JNC", I_JNB}, {"JNE", I_JNZ}, {"JNG", I_JLE},
+    {"JNGE", I_JL}, {"JNL", I_JGE}, {"JNLE", I_JG}, {"JNO", I_JNO},
+    {"JNP", I_JNP}, {"JNS", I_JNS}, {"JNZ", I_JNZ}, {"JO", I_JO},
+    {"JP", I_JP}, {"JPE", I_JP}, {"JPO", I_JNP}, {"JS", I_JS},
+    {"JZ", I_JZ}, {"LAHF", I_LAHF}, {"LDS", I_LDS}, {"LEA", I_LEA},
+    {"LES", I_LES}, {"LOCK", I_LOCK}, {"LODS", I_LODS}, {"LODSB", I_LODSB},
+    {"LODSW", I_LODSW}, {"LOOP", I_LOOP}, {"LOOPE", I_LOOPE}, {"LOOPNE", I_LOOPNE},
+    {"LOOPNZ", I_LOOPNE}, {"LOOPZ", I_LOOPE}, {"MOV", I_MOV}, {"MOVS", I_MOVS},
+    {"MOVSB", I_MOVSB}, {"MOVSW", I_MOVSW}, {"MUL", I_MUL}, {"NEG", I_NEG},
+    {"NOP", I_NOP}, {"NOT", I_NOT}, {"OR", I_OR}, {"OUT", I_OUT},
+    {"PAGE", COD_PAGE}, {"POP", I_POP}, {"POPF", I_POPF}, {"PROC", COD_PROCSTART},
+    {"PUSH", I_PUSH}, {"PUSHF", I_PUSHF}, {"RCL", I_RCL}, {"RCR", I_RCR},
+    {"REP", I_REP}, {"REPE", I_REPE}, {"REPNE", I_REPNE}, {"REPNZ", I_REPNE},
+    {"REPZ", I_REPE}, {"RET", I_RET}, {"RETF", I_RET}, {"RETN", I_RET},
+    {"ROL", I_ROL}, {"ROR", I_ROR}, {"SAHF", I_SAHF}, {"SAL", I_SAL},
+    {"SAR", I_SAR}, {"SBB", I_SBB}, {"SCAS", I_SCAS}, {"SCASB", I_SCASB},
+    {"SCASW", I_SCASW}, {"SEGMENT", COD_SEGMENT}, {"SHL", I_SAL}, {"SHR", I_SHR},
+    {"STC", I_STC}, {"STD", I_STD}, {"STI", I_STI}, {"STOS", I_STOS},
+    {"STOSB", I_STOSB}, {"STOSW", I_STOSW}, {"SUB", I_SUB}, {"SUBTTL", COD_SUBTTL},
+    {"TEST", I_TEST}, {"TITLE", COD_TITLE}, {"WAIT", I_WAIT}, {"XCHG", I_XCHG},
+    {"XLAT", I_XLAT}, {"XOR", I_XOR},
+};
+static_assert(std::size(mnemo_tab) == 138);
+static_assert(std::is_sorted(std::begin(mnemo_tab), std::end(mnemo_tab),
+                             [](const Mnemo& a, const Mnemo& b) { return a.text < b.text; }),
+              "mnemo_tab is searched by halves");
+
+bool is_letter(unsigned char c) {
+    const CharClass k = tlex(c);
+    return k == CL_LETTER || k == CL_HEX || k == CL_H;
+}
+bool is_hex_digit(unsigned char c) { return std::isxdigit(c) != 0; }
+char upper(unsigned char c) { return static_cast<char>(std::toupper(c)); }
+
+// Name codes count modulo 65536 where a sum is formed.
+std::uint32_t low16(std::uint64_t v) { return static_cast<std::uint32_t>(v & 0xFFFFu); }
+
+}  // namespace
+
+CharClass tlex(unsigned char c) { return c < 128 ? kTlex[c] : CL_OTHER; }
+
+bool search_mnemo(std::string_view mnemo, std::uint16_t& result) {
+    const auto it = std::lower_bound(std::begin(mnemo_tab), std::end(mnemo_tab), mnemo,
+                                     [](const Mnemo& m, std::string_view t) { return m.text < t; });
+    if (it == std::end(mnemo_tab) || it->text != mnemo) return false;
+    result = it->code;
+    return true;
+}
+
+std::size_t scan_word(std::string_view line, std::string& word) {
+    std::size_t i = 0;
+    word.clear();
+    while (i < line.size() && !is_letter(char_at(line, i))) ++i;
+    while (i < line.size()) {
+        const unsigned char c = char_at(line, i);
+        if (!is_letter(c) && tlex(c) != CL_DIGIT && c != '_') break;
+        word += upper(c);
+        ++i;
+    }
+    return i;
+}
+
+std::size_t scan_hex(std::string_view line, std::uint32_t& hex) {
+    std::size_t i = 0;
+    hex = 0;
+    while (i < line.size() && !is_hex_digit(char_at(line, i))) ++i;
+    for (; i < line.size() && is_hex_digit(char_at(line, i)); ++i) {
+        const unsigned char c = char_at(line, i);
+        const unsigned digit = std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::toupper(c) - 'A' + 10);
+        hex = hex * 16 + digit;
+    }
+    if (upper(char_at(line, i)) == 'H') ++i;
+    return i;
+}
+
+NameParts name_scan(std::string_view name) {
+    NameParts n;
+    enum { Start, First, AfterUnder, Number } state = Start;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool letter = is_letter(c), digit = tlex(c) == CL_DIGIT, under = c == '_';
+        if (!letter && !digit && !under) break;
+        if (state == Start) {
+            if (digit) break;
+            if (under) state = AfterUnder;
+            else { n.first_name += upper(c); state = First; }
+        } else if (state == First) {
+            if (under) state = AfterUnder;
+            else if (letter) n.first_name += upper(c);
+            else { n.suffix = n.suffix * 10 + (c - '0'); state = Number; }
+        } else if (state == AfterUnder) {
+            if (under) break;
+            n.second_name += upper(c);
+        } else {  // Number
+            if (digit) n.suffix = n.suffix * 10 + (c - '0');
+            else {
+                if (letter) n.second_name += upper(c);
+                state = AfterUnder;
+            }
+        }
+    }
+    return n;
+}
+
+std::uint32_t label_name_class(std::string_view first_name) {
+    if (first_name == "LOC") return 0;
+    if (first_name == "START") return kMainCode;
+    return kUnknownCode;
+}
+
+std::uint32_t proc_name_class(std::string_view second_name) {
+    std::string up(second_name);
+    for (char& c : up) c = upper(static_cast<unsigned char>(c));
+    return up == "START" ? kMainCode : kUnknownCode;
+}
+
+std::uint32_t decimal_value(std::string_view text) {
+    if (text.empty()) return 0;
+    std::uint32_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return 0;
+        v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return v;
+}
+
+std::uint32_t proc_name_code(std::string_view name) {
+    const NameParts n = name_scan(name);
+    if (!n.second_name.empty() && tlex(static_cast<unsigned char>(n.second_name[0])) == CL_DIGIT)
+        return decimal_value(n.second_name);
+    return proc_name_class(n.second_name);
+}
+
+LabelCode label_name_code(std::string_view name) {
+    NameParts n = name_scan(name);
+    if (n.first_name == "LOOP" && name.size() >= 5) n = name_scan(name.substr(5));
+    const std::uint8_t size = n.first_name == "LOC" ? SIZE_WORD : SIZE_DWORD;
+    return {size, low16(std::uint64_t{label_name_class(n.first_name)} + decimal_value(n.second_name))};
+}
+
+bool segment_kind_base(std::string_view kind, std::uint32_t& base) {
+    static constexpr std::pair<std::string_view, std::uint32_t> kinds[] = {
+        {"CODE", kSegmentBase[0]}, {"DATA", kSegmentBase[1]},
+        {"STACK", kSegmentBase[2]}, {"EXTRA", kSegmentBase[3]},
+    };
+    for (const auto& [text, kind_base] : kinds) {
+        if (text != kind) continue;
+        base = kind_base;
+        return true;
+    }
+    return false;
+}
+
+bool segment_name_code(std::string_view name, std::uint32_t& code) {
+    std::string up;
+    for (const char c : name) up += upper(static_cast<unsigned char>(c));
+    std::string_view rest = up;
+    std::uint32_t base = kPlainSegBase;
+    const std::size_t under = rest.find('_');
+    if (under != std::string_view::npos && segment_kind_base(rest.substr(0, under), base))
+        rest.remove_prefix(under + 1);
+    if (rest.substr(0, 4) != "SEG_") return false;
+    rest.remove_prefix(4);
+    // "SEG_NOTFOUND" names no table entry: 40000 alone.
+    code = base + decimal_value(rest);
+    return true;
+}
+
+}  // namespace prx

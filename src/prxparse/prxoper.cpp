@@ -1,0 +1,370 @@
+// Operand parsing: one operand of an instruction line, in the syntax dsx's
+// renderer writes, becomes one Operand_t of the record being built. Two
+// stages: a scanner turns the characters into tokens, an interpreter walks
+// the tokens through a table of states and fills the operand's fields.
+#include <array>
+#include <cctype>
+
+#include "prxparse/prxparse.h"
+
+namespace prx {
+
+using namespace kv::cod;
+
+namespace {
+
+enum Tok : std::uint8_t {
+    T_END, T_COLON, T_LBRACK, T_RBRACK, T_SIGN, T_NUMBER, T_REG, T_OFFSET, T_SIZE,
+    T_VAR, T_PROC, T_LABEL, T_SEG, T_DATA,
+    T_DOLLAR,  // "$", the instruction's own address
+    T_PTR,     // keyword only: "PTR" adds no token
+};
+
+struct Token {
+    Tok code;
+    std::uint32_t value;
+};
+
+constexpr std::size_t kMaxTokens = 30;
+
+struct Keyword {
+    std::string_view text;
+    Tok code;
+    std::uint8_t value;
+};
+constexpr Keyword keyword_tab[] = {
+    {"OFFSET", T_OFFSET, 0}, {"DWORD", T_SIZE, 2}, {"FAR", T_SIZE, 2}, {"WORD", T_SIZE, 1},
+    {"NEAR", T_SIZE, 1}, {"BYTE", T_SIZE, 0}, {"PTR", T_PTR, 0}, {"SHORT", T_SIZE, 0},
+    {"SI", T_REG, R_SI}, {"DI", T_REG, R_DI}, {"AL", T_REG, R_AL}, {"AH", T_REG, R_AH},
+    {"BL", T_REG, R_BL}, {"BH", T_REG, R_BH}, {"CL", T_REG, R_CL}, {"CH", T_REG, R_CH},
+    {"DL", T_REG, R_DL}, {"DH", T_REG, R_DH}, {"AX", T_REG, R_AX}, {"BX", T_REG, R_BX},
+    {"CX", T_REG, R_CX}, {"DX", T_REG, R_DX}, {"BP", T_REG, R_BP}, {"SS", T_REG, R_SS},
+    {"DS", T_REG, R_DS}, {"ES", T_REG, R_ES}, {"CS", T_REG, R_CS}, {"SP", T_REG, R_SP},
+};
+static_assert(std::size(keyword_tab) == 28);
+
+// The scanner's character columns.
+enum Col { C_LETTER, C_HEX, C_H, C_DIGIT, C_PUNCT, C_UNDER, C_BLANK, C_OTHER };
+
+Col column(unsigned char c) {
+    switch (tlex(c)) {
+    case CL_LETTER: return C_LETTER;
+    case CL_HEX: return C_HEX;
+    case CL_H: return C_H;
+    case CL_DIGIT: return C_DIGIT;
+    case CL_COLON: case CL_LBRACK: case CL_RBRACK: case CL_SIGN: return C_PUNCT;
+    case CL_UNDER: return C_UNDER;
+    case CL_BLANK: return C_BLANK;
+    default: return C_OTHER;
+    }
+}
+
+unsigned digit_value(unsigned char c) {
+    return std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::toupper(c) - 'A' + 10);
+}
+
+std::uint32_t read_number(std::string_view word, unsigned base) {
+    std::uint32_t v = 0;
+    for (const char c : word) v = v * base + digit_value(static_cast<unsigned char>(c));
+    return v;
+}
+
+// Stage 1. States as named below; a state returns with `again` when the
+// character is to be looked at once more in the next state.
+class Scanner {
+public:
+    Scanner(const Prx& p, std::string_view line, std::size_t start) : p_(p), line_(line), start_(start) {}
+
+    std::size_t run(std::vector<Token>& out);
+
+private:
+    enum State { Between = 1, Word, Number, VarDigits, AfterPrefix, VarOffset, SegNumber, OutOfSeg };
+
+    void add(Tok code, std::uint32_t value = 0) {
+        if (out_->size() >= kMaxTokens) bad();
+        out_->push_back({code, value});
+    }
+    [[noreturn]] void bad() { errorword(p_, operand_text()); }
+    std::string_view operand_text() const {
+        std::string_view rest = line_.substr(std::min(start_, line_.size()));
+        return rest.substr(0, rest.find_first_of(",;"));
+    }
+    void keyword();
+    void name();
+    void seg_check();
+    bool step(unsigned char c, Col col, bool& again, bool& done);
+
+    const Prx& p_;
+    std::string_view line_;
+    std::size_t start_;
+    std::vector<Token>* out_ = nullptr;
+    State state_ = Between;
+    std::string word_, name_prefix_;
+    std::uint32_t var_infix_ = 0, var_suffix_ = 0, seg_type_ = 0;
+};
+
+void Scanner::keyword() {
+    for (const Keyword& k : keyword_tab) {
+        if (k.text != word_) continue;
+        if (k.code != T_PTR) add(k.code, k.value);
+        return;
+    }
+    if (word_ == "START") return add(T_LABEL, kMainCode);  // the entry label
+    errorword(p_, word_);
+}
+
+void Scanner::name() {
+    if (name_prefix_ == "PROC") {
+        if (!word_.empty() && std::isdigit(static_cast<unsigned char>(word_[0])))
+            return add(T_PROC, decimal_value(word_));
+        return add(T_PROC, proc_name_class(word_));
+    }
+    if (name_prefix_ == "LOC") return add(T_LABEL, decimal_value(word_) & 0xFFFFu);
+    if (name_prefix_ == "DATA") {
+        for (const char c : word_)
+            if (!std::isxdigit(static_cast<unsigned char>(c))) errorword(p_, word_);
+        return add(T_DATA, read_number(word_, 16));
+    }
+    // Segments without a class: SEG_n, and SEG_NOTFOUND (no table entry).
+    if (name_prefix_ == "SEG") return add(T_SEG, kPlainSegBase + decimal_value(word_));
+    errorword(p_, name_prefix_);
+}
+
+// At the second "_" of a name: "<kind>_SEG_n", or "proc_outofseg_n" and
+// "loc_outofseg_n" (targets outside every segment).
+void Scanner::seg_check() {
+    if (word_ == "OUTOFSEG" && (name_prefix_ == "PROC" || name_prefix_ == "LOC")) {
+        state_ = OutOfSeg;
+        return;
+    }
+    if (word_ != "SEG") errorword(p_, word_);
+    if (!segment_kind_base(name_prefix_, seg_type_)) errorword(p_, name_prefix_);
+    var_suffix_ = 0;
+    state_ = SegNumber;
+}
+
+// One character in the current state; `done` ends the scan.
+bool Scanner::step(unsigned char c, Col col, bool& again, bool& done) {
+    const bool letter = col == C_LETTER || col == C_HEX || col == C_H;
+    const char up = static_cast<char>(std::toupper(c));
+    switch (state_) {
+    case Between:
+        if (letter) { word_ = up; state_ = Word; }
+        else if (col == C_DIGIT) { word_ = up; state_ = Number; }
+        else if (col == C_PUNCT) add(c == ':' ? T_COLON : c == '[' ? T_LBRACK : c == ']' ? T_RBRACK : T_SIGN, c == '-');
+        else if (c == '$') add(T_DOLLAR);
+        else if (col == C_UNDER) bad();
+        else if (col == C_OTHER) { add(T_END); done = true; }
+        return true;
+    case Word:
+        if (letter) word_ += up;
+        else if (col == C_DIGIT) {
+            if (word_ != "VAR") errorword(p_, word_);
+            var_infix_ = 0;
+            state_ = VarDigits;
+            again = true;
+        } else if (col == C_UNDER) {
+            if (word_ == "LOOP") state_ = Between;  // loop_loc_7 scans as loc_7
+            else { name_prefix_ = word_; state_ = AfterPrefix; }
+            word_.clear();
+        } else {
+            keyword();
+            state_ = Between;
+            again = col != C_BLANK;
+        }
+        return true;
+    case Number:
+        if (col == C_HEX || col == C_DIGIT) word_ += up;
+        else if (col == C_H) { add(T_NUMBER, read_number(word_, 16)); state_ = Between; }
+        else if (col == C_LETTER || col == C_UNDER) bad();
+        else {
+            for (const char d : word_)
+                if (!std::isdigit(static_cast<unsigned char>(d))) bad();
+            add(T_NUMBER, read_number(word_, 10));
+            state_ = Between;
+            again = col != C_BLANK;
+        }
+        return true;
+    case VarDigits:
+        if (col == C_DIGIT) var_infix_ = var_infix_ * 10 + (c - '0');
+        else if (col == C_UNDER) { var_suffix_ = 0; state_ = VarOffset; }
+        else bad();
+        return true;
+    case AfterPrefix:
+        if (letter || col == C_DIGIT) word_ += up;
+        else if (col == C_UNDER) { seg_check(); word_.clear(); }
+        else { name(); state_ = Between; again = col != C_BLANK; }
+        return true;
+    case VarOffset:
+        if (col == C_HEX || col == C_DIGIT) var_suffix_ = var_suffix_ * 16 + digit_value(c);
+        else if (letter || col == C_UNDER) bad();
+        else {
+            add(T_VAR, var_name_code(var_infix_, var_suffix_ & 0xFFFFu));
+            state_ = Between;
+            again = col != C_BLANK;
+        }
+        return true;
+    case SegNumber:
+    case OutOfSeg:
+        if (col == C_DIGIT) var_suffix_ = var_suffix_ * 10 + (c - '0');
+        else if (letter || col == C_UNDER) bad();
+        else {
+            // proc_outofseg_n is a procedure of no known form, loc_outofseg_n
+            // a "loc" label whose part after the first "_" is no number.
+            if (state_ == SegNumber) add(T_SEG, seg_type_ + var_suffix_);
+            else if (name_prefix_ == "PROC") add(T_PROC, kUnknownCode);
+            else add(T_LABEL, 0);
+            state_ = Between;
+            again = col != C_BLANK;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::size_t Scanner::run(std::vector<Token>& out) {
+    out_ = &out;
+    std::size_t i = start_;
+    for (bool done = false; !done;) {
+        const unsigned char c = char_at(line_, i);
+        bool again = false;
+        step(c, column(c), again, done);
+        // Past the end char_at gives 0, an "other" character: the end of
+        // the line ends the operand.
+        if (!again && !done) ++i;
+    }
+    return std::min(i, line_.size());
+}
+
+// Stage 2, the interpreter's columns and table.
+enum ICol : std::uint8_t { K_END, K_COLON, K_LBRACK, K_RBRACK, K_SIGN, K_NUMBER, K_REG, K_OFFSET, K_SIZE, K_NAME, K_DATA, K_DOLLAR, kICols };
+
+ICol icol(Tok t) {
+    switch (t) {
+    case T_END: return K_END;
+    case T_COLON: return K_COLON;
+    case T_LBRACK: return K_LBRACK;
+    case T_RBRACK: return K_RBRACK;
+    case T_SIGN: return K_SIGN;
+    case T_NUMBER: return K_NUMBER;
+    case T_REG: return K_REG;
+    case T_OFFSET: return K_OFFSET;
+    case T_SIZE: return K_SIZE;
+    case T_DATA: return K_DATA;
+    case T_DOLLAR: return K_DOLLAR;
+    default: return K_NAME;
+    }
+}
+
+// next: the next state, kStop to end after the action, 0 for an operand
+// form the listing does not write. act: 0 none, 1..14 the actions A1..A14,
+// 15 the "$" of a relative target.
+struct Step {
+    std::uint8_t next, act;
+};
+constexpr std::uint8_t kStop = 99;
+constexpr Step S(int next, int act = 0) { return {static_cast<std::uint8_t>(next), static_cast<std::uint8_t>(act)}; }
+constexpr Step X = {0, 0};
+constexpr Step E = {kStop, 0};
+
+constexpr Step op_tab[20][kICols] = {
+    //       end     :        [        ]      sign      number    reg       OFFSET   size     name     DATA_     $
+    /* 0 */ {X,      X,       X,       X,     X,        X,        X,        X,       X,       X,       X,        X},
+    /* 1 */ {E,      X,       S(2,1),  X,     S(3,2),   S(4,3),   S(5,4),   S(6,7),  S(7,5),  S(8,6),  S(4,3),   S(17,15)},
+    /* 2 */ {X,      X,       X,       X,     S(9,2),   S(15,3),  S(11,8),  S(12),   X,       X,       S(15,3),  X},
+    /* 3 */ {X,      X,       X,       X,     X,        S(4,3),   X,        S(6,7),  X,       X,       S(4,3),   X},
+    /* 4 */ {S(kStop,9), X,   S(13,1), X,     X,        X,        X,        X,       X,       X,       X,        X},
+    /* 5 */ {S(kStop,10), S(14,11), X, X,     X,        X,        X,        X,       X,       X,       X,        X},
+    /* 6 */ {X,      X,       X,       X,     X,        X,        X,        X,       X,       S(4,6),  X,        X},
+    /* 7 */ {X,      X,       S(2,1),  X,     X,        S(4,3),   S(5,4),   X,       X,       S(8,6),  S(4,3),   S(17,15)},
+    /* 8 */ {S(kStop,12), X,  S(13,1), X,     S(10,2),  X,        X,        X,       X,       X,       X,        X},
+    /* 9 */ {X,      X,       X,       X,     X,        S(15,3),  X,        X,       X,       X,       S(15,3),  X},
+    /*10 */ {X,      X,       X,       X,     X,        S(8,13),  X,        X,       X,       X,       S(8,13),  X},
+    /*11 */ {X,      X,       X,       S(15), S(16,2),  X,        X,        X,       X,       X,       X,        X},
+    /*12 */ {X,      X,       X,       X,     X,        X,        X,        X,       X,       S(15,6), X,        X},
+    /*13 */ {X,      X,       X,       X,     X,        X,        S(11,8),  X,       X,       X,       X,        X},
+    /*14 */ {X,      X,       S(2,1),  X,     X,        S(8,3),   X,        S(6,7),  X,       S(8,6),  S(8,3),   X},
+    /*15 */ {E,      S(15),   S(15),   S(15), S(15),    S(15),    S(15),    S(15),   S(15),   S(15),   S(15),    S(15)},
+    /*16 */ {X,      X,       X,       X,     X,        S(15,3),  S(11,14), S(12),   X,       X,       S(15,3),  X},
+    // "$", then its sign and distance.
+    /*17 */ {E,      X,       X,       X,     S(18,2),  X,        X,        X,       X,       X,       X,        X},
+    /*18 */ {X,      X,       X,       X,     X,        S(19,3),  X,        X,       X,       X,       S(19,3),  X},
+    /*19 */ {E,      X,       X,       X,     X,        X,        X,        X,       X,       X,       X,        X},
+};
+
+std::uint8_t type_of(Tok t) {
+    switch (t) {
+    case T_VAR: return OPR_VAR;
+    case T_PROC: return OPR_PROC;
+    case T_LABEL: return OPR_LABEL;
+    case T_SEG: return OPR_SEGMENT;
+    default: return OPR_PLAIN;
+    }
+}
+
+std::uint8_t seg_pref_of(std::uint32_t reg) {
+    switch (reg) {
+    case R_SS: return SEG_SS;
+    case R_DS: return SEG_DS;
+    case R_ES: return SEG_ES;
+    case R_CS: return SEG_CS;
+    default: return SEG_NONE;
+    }
+}
+
+struct Interp {
+    Operand_t& o;
+    std::uint32_t reg = 0;
+    std::int32_t sign = 1;
+
+    void act(int a, const Token& t) {
+        switch (a) {
+        case 1: o.mode = MODE_INDIRECT; break;
+        case 2: sign = t.value ? -1 : 1; break;
+        case 3: o.set_offset(static_cast<std::uint16_t>(sign * static_cast<std::int64_t>(t.value))); break;
+        case 4: reg = t.value; break;
+        case 5: o.size = static_cast<std::uint8_t>(t.value + 1); break;
+        case 6: o.name_code = t.value; o.type = type_of(t.code); break;
+        case 7: o.size = SIZE_WORD; o.mode = MODE_IMM; break;
+        case 8: o.reg1 = static_cast<std::uint8_t>(t.value); break;
+        case 9: o.mode = MODE_IMM; o.size = SIZE_BYTE; break;
+        case 10:
+            o.reg1 = static_cast<std::uint8_t>(reg);
+            o.size = reg >= R_AL && reg <= R_DH ? SIZE_BYTE : SIZE_WORD;
+            o.mode = MODE_REG;
+            break;
+        case 11: o.seg_pref = seg_pref_of(reg); break;
+        case 12: o.mode = o.type == OPR_SEGMENT ? MODE_IMM : MODE_DIRECT; break;
+        case 13: o.name_code = static_cast<std::uint32_t>(o.name_code + sign * static_cast<std::int64_t>(t.value)); break;
+        case 14: o.reg2 = static_cast<std::uint8_t>(t.value & 3u); break;
+        case 15: o.rel = true; o.mode = MODE_IMM; break;
+        default: break;
+        }
+    }
+};
+
+}  // namespace
+
+std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op) {
+    std::vector<Token> tokens;
+    Scanner scanner(p, line, iline);
+    const std::size_t end = scanner.run(tokens);
+
+    Operand_t& o = rec.instr[static_cast<std::size_t>(op)];
+    o = Operand_t{};
+    Interp in{o};
+    int state = 1;
+    for (const Token& t : tokens) {
+        const Step s = op_tab[state][icol(t.code)];
+        if (s.next == 0) {
+            std::string_view text = line.substr(std::min(iline, line.size()), end - std::min(iline, end));
+            errorword(p, text);
+        }
+        in.act(s.act, t);
+        if (s.next == kStop) break;
+        state = s.next;
+    }
+    return end;
+}
+
+}  // namespace prx

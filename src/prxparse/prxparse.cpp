@@ -1,0 +1,410 @@
+// The parser's driver: the command line, the files, and the line loop that
+// classifies each listing line and acts on it — directives, labels,
+// procedure heads and ends, instructions (operands through scan_oper), data
+// definitions (through the data scanner) and comments — writing the ".COD"
+// records as it goes and the ".GLB" tables at the end.
+#include <algorithm>
+#include <iostream>
+#include <optional>
+
+#include "common/console.h"
+#include "common/hostexit.h"
+#include "common/msgfmt.h"
+#include "common/status.h"
+#include "prxparse/prxparse.h"
+
+namespace prx {
+
+using namespace kv::cod;
+
+Prx::~Prx() {
+    if (CODE) std::fclose(CODE);
+    if (GLBL) std::fclose(GLBL);
+}
+
+namespace {
+
+constexpr std::uint32_t kMaxTable = 0xFFFF;  // the .GLB file's 16-bit counts
+
+// --- Line classification ------------------------------------------------------
+
+// Columns of the classifying automaton.
+enum LCol : std::uint8_t { L_OTHER, L_BLANK, L_LETTER, L_SEMI, L_END, L_UNDER, L_COLON, L_DIGIT, L_EQ, kLCols };
+
+LCol lcol(unsigned char c) {
+    switch (tlex(c)) {
+    case CL_BLANK: return L_BLANK;
+    case CL_LETTER: case CL_HEX: case CL_H: return L_LETTER;
+    case CL_SEMI: return L_SEMI;
+    case CL_END: return L_END;
+    case CL_UNDER: return L_UNDER;
+    case CL_COLON: return L_COLON;
+    case CL_DIGIT: return L_DIGIT;
+    case CL_EQ: return L_EQ;
+    default: return L_OTHER;
+    }
+}
+
+enum LAct : std::uint8_t { LA_NONE, LA_BEGIN, LA_ADD, LA_END_WORD, LA_LABEL, LA_NOTHING, LA_COMMENT };
+struct LStep {
+    std::uint8_t next;  // 0: stop
+    LAct act;
+};
+constexpr LStep L(int next, LAct act = LA_NONE) { return {static_cast<std::uint8_t>(next), act}; }
+constexpr LStep STOP = {0, LA_NONE};
+
+constexpr LStep line_tab[5][kLCols] = {
+    //          other              blank               letter            ;                        end                     _                 :                    digit             =
+    /* 0 */ {STOP, STOP, STOP, STOP, STOP, STOP, STOP, STOP, STOP},
+    /* 1 */ {STOP,             L(1),               L(2, LA_BEGIN),   L(0, LA_COMMENT),        L(0, LA_NOTHING),       STOP,             STOP,                STOP,             STOP},
+    /* 2 */ {STOP,             L(3, LA_END_WORD),  L(2, LA_ADD),     L(0, LA_END_WORD),       L(0, LA_END_WORD),      L(2, LA_ADD),     L(0, LA_LABEL),      L(2, LA_ADD),     L(0, LA_NOTHING)},
+    /* 3 */ {L(0, LA_NOTHING), L(3),               L(4, LA_BEGIN),   L(0, LA_NOTHING),        L(0, LA_NOTHING),       STOP,             L(0, LA_LABEL),      STOP,             L(0, LA_NOTHING)},
+    /* 4 */ {L(0, LA_NOTHING), L(0, LA_END_WORD),  L(4, LA_ADD),     L(0, LA_END_WORD),       L(0, LA_END_WORD),      L(4, LA_ADD),     STOP,                L(4, LA_ADD),     STOP},
+};
+
+struct Classified {
+    std::uint16_t result = COD_NOTHING;
+    std::size_t pos = 0;  // the character after the classifying word
+    std::string mnemo;    // the word collected last
+    std::string name;     // the first word when it is not a mnemonic
+};
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A line on which the scan stops without deciding (an origin line, a word
+// of no table) is ignored: COD_NOTHING.
+Classified classify(Prx& p, std::string_view line) {
+    Classified c;
+    int state = 1;
+    for (std::size_t i = 0;; ++i) {
+        const unsigned char ch = char_at(line, i);
+        const LStep s = line_tab[state][lcol(ch)];
+        c.pos = i;
+        switch (s.act) {
+        case LA_NONE: break;
+        case LA_BEGIN: c.mnemo.assign(1, static_cast<char>(ch)); break;
+        case LA_ADD: c.mnemo += static_cast<char>(ch); break;
+        case LA_LABEL: c.result = COD_LABEL; c.pos = i + 1; return c;
+        case LA_NOTHING: c.result = COD_NOTHING; return c;
+        case LA_COMMENT: {
+            const unsigned char next = char_at(line, i + 1);
+            if (next <= 0x80 || next == 0xC4) put_comment(p, line);
+            c.result = COD_NOTHING;
+            return c;
+        }
+        case LA_END_WORD: {
+            c.mnemo = upper(c.mnemo);
+            std::uint16_t code = 0;
+            if (search_mnemo(c.mnemo, code)) {
+                c.result = code;
+                return c;
+            }
+            c.name = c.mnemo;
+            break;
+        }
+        }
+        if (s.next == 0 || i >= line.size()) return c;
+        state = s.next;
+    }
+}
+
+// --- Records --------------------------------------------------------------------
+
+Record_t proc_record(std::uint16_t code, std::uint8_t size, std::uint32_t name) {
+    Record_t r;
+    r.code = code;
+    r.proc = {size, name};
+    return r;
+}
+
+void open_pseudo_proc(Prx& p) {
+    if (p.proc_context) return;
+    if (p.num_built_proc >= kMainCode) prx_fatal(kv::format_message("too many procedures:%d", p.num_built_proc));
+    p.proc_context = true;
+    const Record_t r = proc_record(COD_PROCSTART, SIZE_DWORD, p.num_built_proc);
+    put_record(p, r);
+    put_proc_table(p, r);
+    ++p.num_built_proc;
+}
+
+void close_proc_implicitly(Prx& p) {
+    if (!p.proc_context) return;
+    p.proc_context = false;
+    put_record(p, proc_record(COD_PROCEND, SIZE_DWORD, p.num_built_proc));
+}
+
+void label_line(Prx& p, std::string_view line, const Classified& c) {
+    open_pseudo_proc(p);
+    Record_t r;
+    r.code = COD_LABEL;
+    const LabelCode lc = label_name_code(c.mnemo);
+    r.label.size = lc.size;
+    r.label.name_code = lc.code;
+    const std::size_t eq = line.find('=', std::min(c.pos, line.size()));
+    if (eq != std::string_view::npos) {
+        std::size_t k = eq + 1;
+        while (k < line.size() && tlex(char_at(line, k)) == CL_BLANK) ++k;
+        std::uint32_t n = 0;
+        for (; k < line.size() && tlex(char_at(line, k)) == CL_DIGIT; ++k) n = n * 10 + (char_at(line, k) - '0');
+        r.label.ref_num = static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 0xFFFF));
+    }
+    put_record(p, r);
+}
+
+void proc_head(Prx& p, std::string_view line, const Classified& c) {
+    ++p.count_proc;
+    if (p.Envir) show_proc_count(p);
+    close_proc_implicitly(p);
+    p.proc_context = true;
+    std::string word;
+    scan_word(line.substr(std::min(c.pos, line.size())), word);
+    const Record_t r = proc_record(COD_PROCSTART, word == "FAR" ? SIZE_DWORD : SIZE_WORD, proc_name_code(c.name));
+    put_record(p, r);
+    put_proc_table(p, r);
+}
+
+void proc_end(Prx& p, const Classified& c) {
+    p.proc_context = false;
+    put_record(p, proc_record(COD_PROCEND, SIZE_WORD, proc_name_code(c.name)));
+}
+
+void code_end(Prx& p, std::string_view line, const Classified& c) {
+    close_proc_implicitly(p);
+    std::string word;
+    scan_word(line.substr(std::min(c.pos, line.size())), word);
+    put_record(p, proc_record(COD_CODEND, SIZE_DWORD, proc_name_code(word)));
+}
+
+// The rest of the line after position `from`, parsed next as a line.
+std::string rest_of(std::string_view line, std::size_t from) { return std::string(line.substr(std::min(from, line.size()))); }
+
+std::string interrupt(Prx& p, std::string_view line, const Classified& c) {
+    open_pseudo_proc(p);
+    Record_t r;
+    r.code = I_INT;
+    std::uint32_t number = 0;
+    const std::size_t from = std::min(c.pos, line.size());
+    const std::size_t used = scan_hex(line.substr(from), number);
+    r.instr[0].size = SIZE_BYTE;
+    r.instr[0].mode = MODE_IMM;
+    r.instr[0].name_code = number & 0xFFu;
+    put_record(p, r);
+    return rest_of(line, from + used);
+}
+
+std::string prefix(Prx& p, std::string_view line, const Classified& c) {
+    open_pseudo_proc(p);
+    Record_t r;
+    r.code = c.result;
+    put_record(p, r);
+    return rest_of(line, c.pos);
+}
+
+void instruction(Prx& p, std::string_view line, const Classified& c) {
+    open_pseudo_proc(p);
+    Record_t r;
+    r.code = c.result;
+    std::size_t at = scan_oper(p, line, c.pos, r, 0);
+    if (char_at(line, at) == ',') ++at;
+    scan_oper(p, line, at, r, 1);
+    put_record(p, r);
+}
+
+void data_line(Prx& p, std::string_view line, const Classified& c) {
+    if (!c.name.empty()) {
+        if (p.data_context) A_put_var_table(p);
+        clear_var_rec(p.var_record, c.result);
+        const NameParts n = name_scan(c.name);
+        std::uint32_t offset = 0;
+        scan_hex(n.second_name, offset);
+        p.var_record.name = var_name_code(n.suffix, offset);
+        p.data_context = true;
+    }
+    if (p.data_context) scan_data(p, line, std::min(c.pos, line.size()), c.result);
+}
+
+void close_variable(Prx& p) {
+    if (p.data_context) A_put_var_table(p);
+    p.data_context = false;
+}
+
+// Acts on one line; returns the rest of the line when it is to be parsed as
+// a line of its own (after a repeat prefix or an interrupt number).
+std::optional<std::string> act(Prx& p, std::string_view line) {
+    const Classified c = classify(p, line);
+    switch (c.result) {
+    case COD_LABEL: label_line(p, line, c); break;
+    case COD_PROCSTART: proc_head(p, line, c); break;
+    case COD_PROCEND: proc_end(p, c); break;
+    case COD_CODEND: code_end(p, line, c); break;
+    case I_INT: return interrupt(p, line, c);
+    case I_REP: case I_REPE: case I_REPNE: case I_LOCK: return prefix(p, line, c);
+    case COD_DB: case COD_DW: case COD_DD: data_line(p, line, c); break;
+    case COD_SEGMENT: case COD_ENDS: close_variable(p); break;
+    case COD_EXTRN: case COD_INCLUDE: case COD_TITLE: case COD_SUBTTL: put_comment(p, line); break;
+    case COD_PAGE: case COD_NOTHING: case COD_ASSUME: case COD_EQU: break;
+    default: instruction(p, line, c); break;
+    }
+    return std::nullopt;
+}
+
+// --- Input ----------------------------------------------------------------------
+
+// A listing is text: bytes below 0x20 other than tab and CR, and DEL, stand
+// only in comments; bytes above 0x7F only in comments and quoted strings.
+void check_text(const Prx& p, std::string_view line) {
+    char quote = 0;
+    for (const char ch : line) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!quote && c == ';') return;
+        if (quote && ch == quote) quote = 0;
+        else if (!quote && (ch == '\'' || ch == '"')) quote = ch;
+        if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F || (c > 0x7F && !quote))
+            prx_fatal(kv::format_message("not an assembler listing: byte %02Xh in line %li", c, p.count_lines));
+    }
+}
+
+void count_line(Prx& p, std::string_view line, bool had_end) {
+    ++p.count_lines;
+    p.count_bytes += static_cast<long>(line.size() + (had_end ? 1 : 0));
+    p.glbline.assign(line.substr(0, 119));
+    while (!p.glbline.empty() && (p.glbline.back() == '\r' || p.glbline.back() == '\n')) p.glbline.pop_back();
+    if (!p.Envir) return;
+    if (p.count_lines % 10 == 0) {
+        show_line_count(p);
+        kv::check_kbd();
+    }
+    show_percentage(p);
+}
+
+std::string read_listing(Prx& p, const std::string& base) {
+    std::FILE* f = kv::open_existing(base + ".asm", "rb");
+    if (!f) prx_fatal("INPUT ? ASM FILE CANNOT BE OPENED.");
+    std::string text;
+    char buf[1 << 16];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    // A DOS editor's end-of-file mark closes the text.
+    while (!text.empty() && text.back() == 0x1A) text.pop_back();
+    p.length = static_cast<long>(text.size());
+    return text;
+}
+
+std::FILE* create_binary(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) prx_fatal(kv::format_message("OUTPUT FILE %s CANNOT BE CREATED.", name));
+    return f;
+}
+
+void open_outputs(Prx& p, const std::string& base, const std::string& cfile) {
+    p.CODE = create_binary(base + ".cod");
+    const std::string cname = c_file_name(base, cfile);
+    if (!p.DATA.open(cname)) prx_fatal(kv::format_message("OUTPUT FILE %s CANNOT BE CREATED.", cname));
+    p.GLBL = create_binary(base + ".glb");
+}
+
+void download_GLBL(Prx& p) {
+    Glb_t g;
+    for (const Proc_tab_el& e : p.proc_tab) g.procs.push_back({e.size, e.name_class, 0});
+    for (const Var_tab_el& e : p.var_tab) g.vars.push_back({e.name_code, e.size, e.is_arr, e.is_ptr});
+    if (!write_glb(p.GLBL, g)) prx_fatal("write error on the .glb file");
+}
+
+void close_outputs(Prx& p) {
+    const bool cod_ok = std::fclose(p.CODE) == 0;
+    p.CODE = nullptr;
+    const bool data_ok = p.DATA.close();
+    const bool glb_ok = std::fclose(p.GLBL) == 0;
+    p.GLBL = nullptr;
+    if (!cod_ok || !data_ok || !glb_ok) prx_fatal("write error on the output files");
+}
+
+void line_loop(Prx& p, std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t nl = text.find('\n', at);
+        const bool had_end = nl != std::string_view::npos;
+        const std::string_view line = text.substr(at, had_end ? nl - at : std::string_view::npos);
+        at = had_end ? nl + 1 : text.size();
+        count_line(p, line, had_end);
+        check_text(p, line);
+        std::optional<std::string> rest = act(p, line);
+        while (rest) rest = act(p, *rest);
+    }
+}
+
+}  // namespace
+
+std::string c_file_name(const std::string& base, const std::string& given) {
+    if (given.empty()) return base + ".r";
+    const std::size_t slash = given.find_last_of('/');
+    const std::string_view last = std::string_view(given).substr(slash == std::string::npos ? 0 : slash + 1);
+    return last.find('.') == std::string_view::npos ? given + ".r" : given;
+}
+
+void put_record(Prx& p, const Record_t& r) {
+    if (p.data_context) {
+        A_put_var_table(p);
+        p.data_context = false;
+    }
+    if (!write_record(p.CODE, r)) prx_fatal("write error on the .cod file");
+}
+
+void put_comment(Prx& p, std::string_view line) {
+    line = line.substr(0, std::min<std::size_t>(line.find('\0'), 72));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    std::string text(line);
+    // "*/" inside the text would end the C comment early.
+    for (std::size_t k; (k = text.find("*/")) != std::string::npos;) text.insert(k + 1, " ");
+    for (const Record_t& r : comment_records("/*" + text + " */\n")) put_record(p, r);
+}
+
+void put_proc_table(Prx& p, const Record_t& r) {
+    if (p.proc_tab.size() >= kMaxTable) prx_fatal(kv::format_message("too many procedures:%d", p.proc_tab.size()));
+    const Proc_tab_el el{r.proc.size, name_class_of(r.proc.name), r.proc.name};
+    const auto at = std::lower_bound(p.proc_tab.begin(), p.proc_tab.end(), r.proc.name,
+                                     [](const Proc_tab_el& e, std::uint32_t code) { return e.name_code < code; });
+    p.proc_tab.insert(at, el);
+}
+
+void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
+    const std::string text = read_listing(p, base);
+    if (p.Envir) kv::Draw_box(kv::Program::Prx);
+    open_outputs(p, base, cfile);
+    write_c_head(p);
+    line_loop(p, text);
+    // A listing cut before its "END" line keeps its last variable.
+    close_variable(p);
+    download_GLBL(p);
+    close_outputs(p);
+}
+
+int prx_run(const std::vector<std::string>& args, bool open_console, std::string* message) {
+    Prx p;
+    const bool envir = args.size() > 1 && args[1] == "-e";
+    if (open_console) kv::console_open(envir ? kv::console_pick() : kv::ConsoleKind::Headless, false);
+    kv::Dummy();
+    try {
+        const std::size_t first = envir ? 2 : 1;
+        if (args.size() <= first || args.size() > first + 2)
+            prx_fatal("call me with one or two parameteres - file name without extention");
+        p.Envir = envir;
+        prx_parse(p, args[first], args.size() > first + 1 ? args[first + 1] : std::string());
+    } catch (const kv::ProgramExit& e) {
+        const bool on_terminal = kv::console_kind() == kv::ConsoleKind::Terminal;
+        if (open_console) kv::console_close();
+        if (on_terminal && !e.message.empty()) std::cerr << e.message << '\n';
+        if (message) *message = e.message;
+        return e.status;
+    }
+    if (open_console) kv::console_close();
+    return 0;
+}
+
+int prx_main(int argc, char** argv) { return prx_run(std::vector<std::string>(argv, argv + argc)); }
+
+}  // namespace prx

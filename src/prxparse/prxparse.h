@@ -1,0 +1,163 @@
+// prxparse, the assembler parser: reads the ".ASM" listing that dsx writes
+// and writes the ".COD" records, the ".GLB" tables and the head and data
+// section of the C file. One run's state lives in a `Prx` record that every
+// module is handed, so that a run starts fresh and a test can run the
+// program many times in one process.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/codfile.h"
+#include "common/hostfile.h"
+
+namespace prx {
+
+using kv::cod::Record_t;
+
+// A variable, or one item of one, being built from the data lines.
+struct Vrec_t {
+    std::uint8_t size = 0;  // element size: 1 byte, 2 word, 3 double word
+    bool ascii_flag = false;
+    bool init = false;     // has initial values (not only "?" or zeros)
+    bool toolong = false;  // a repeated initializer too large for `value`
+    bool is_arr = false;
+    bool is_ptr = false;          // the elements are address constants
+    std::uint8_t val_type = 0;    // address constants: 1 var, 2 label, 3 proc, 4 segment
+    std::uint32_t name = 0;       // name code
+    std::uint32_t len = 0;        // number of elements
+    std::uint32_t dup_count = 0;  // toolong: repetitions of the elements stored
+    // The elements, little-endian, each elem_width() bytes; empty while the
+    // variable has no initial values.
+    std::vector<std::uint8_t> value;
+};
+
+// The most bytes of initial values one declaration holds; more continue in
+// a pseudo variable.
+constexpr std::uint32_t kValueLimit = 2000;
+
+struct Proc_tab_el {
+    std::uint8_t size = 0;
+    std::uint8_t name_class = 0;
+    std::uint32_t name_code = 0;
+};
+struct Var_tab_el {
+    std::uint32_t name_code = 0;
+    std::uint8_t size = 0;
+    bool is_arr = false, is_ptr = false;
+};
+
+// The run.
+struct Prx {
+    bool Envir = false;  // "-e": the status window is drawn and updated
+    long length = 0;     // the listing's length in bytes
+    long count_lines = 0, count_proc = 0, count_bytes = 0;
+    std::string glbline;  // the line being parsed, for messages
+    std::vector<Proc_tab_el> proc_tab;
+    std::vector<Var_tab_el> var_tab;
+    std::FILE* CODE = nullptr;
+    std::FILE* GLBL = nullptr;
+    kv::TextWriter DATA;
+    bool proc_context = false;  // a procedure or pseudo procedure is open
+    bool data_context = false;  // a variable is open
+    std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
+    Record_t code_record;
+    Vrec_t var_record;
+    ~Prx();
+};
+
+// --- Program (prxparse.cpp) -------------------------------------------------
+
+// The whole program: the command line, then the run. Returns the exit
+// status. `open_console` false leaves the console as the caller opened it
+// (a test's memory grid); `message` receives the message a run ended with.
+int prx_run(const std::vector<std::string>& args, bool open_console = true, std::string* message = nullptr);
+int prx_main(int argc, char** argv);
+// One listing: `base` without extension; `cfile` the C file, or empty for
+// base + ".r". Ends through kv::ProgramExit on errors.
+void prx_parse(Prx& p, const std::string& base, const std::string& cfile);
+// The C file's name for a name given on the command line: ".r" is added
+// when its last path component has no ".".
+std::string c_file_name(const std::string& base, const std::string& given);
+// Writes `code_record`, closing an open variable first.
+void put_record(Prx& p, const Record_t& r);
+void put_comment(Prx& p, std::string_view line);
+void put_proc_table(Prx& p, const Record_t& r);
+
+// --- Scanning helpers (prxlex.cpp) ------------------------------------------
+
+// Character classes shared by every automaton of the parser.
+enum CharClass : std::uint8_t {
+    CL_OTHER, CL_LETTER, CL_HEX, CL_H, CL_DIGIT, CL_END, CL_BLANK, CL_EQ, CL_COMMA,
+    CL_SEMI, CL_COLON, CL_LPAR, CL_RPAR, CL_LBRACK, CL_RBRACK, CL_SIGN, CL_UNDER,
+    CL_QUOTE, CL_DQUOTE, CL_QUEST,
+};
+CharClass tlex(unsigned char c);
+// The character at `i`, or 0 (end of line) past the end.
+inline unsigned char char_at(std::string_view s, std::size_t i) {
+    return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
+}
+
+bool search_mnemo(std::string_view mnemo, std::uint16_t& result);
+std::size_t scan_word(std::string_view line, std::string& word);
+std::size_t scan_hex(std::string_view line, std::uint32_t& hex);
+
+// A name split into its leading letters, the decimal number directly after
+// them and the part after the first "_" (up to the next "_").
+struct NameParts {
+    std::string first_name;
+    std::uint32_t suffix = 0;
+    std::string second_name;
+};
+NameParts name_scan(std::string_view name);
+std::uint32_t label_name_class(std::string_view first_name);
+std::uint32_t proc_name_class(std::string_view second_name);
+// The decimal value of a text of digits; 0 when it is not one.
+std::uint32_t decimal_value(std::string_view text);
+// Name codes of the generated names.
+std::uint32_t proc_name_code(std::string_view name);
+struct LabelCode {
+    std::uint8_t size;
+    std::uint32_t code;
+};
+LabelCode label_name_code(std::string_view name);
+// CODE_SEG_n, DATA_SEG_n, STACK_SEG_n, EXTRA_SEG_n and SEG_n (segments of
+// no class, 40000 + n); false for other names.
+bool segment_name_code(std::string_view name, std::uint32_t& code);
+// The base of a segment kind: "CODE" 0, "DATA" 10000, "STACK" 20000, "EXTRA" 30000.
+bool segment_kind_base(std::string_view kind, std::uint32_t& base);
+constexpr std::uint32_t kPlainSegBase = 40000;
+
+// --- Errors (fatal.cpp) -----------------------------------------------------
+
+[[noreturn]] void prx_fatal(const std::string& message);
+[[noreturn]] void errorword(const Prx& p, std::string_view word);
+
+// --- Operands (prxoper.cpp) ---------------------------------------------------
+
+// Parses the operand at `iline` into operand `op` of `rec`; returns the
+// position of the character that ended it.
+std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op);
+
+// --- Data and the C file (prxdata.cpp) ----------------------------------------
+
+void write_c_head(Prx& p);
+void clear_var_rec(Vrec_t& v, unsigned result);
+void scan_data(Prx& p, std::string_view line, std::size_t iline, unsigned result);
+void add_rvrec(Prx& p, Vrec_t& rvrec);
+void A_put_var_table(Prx& p);
+// The C name of a name code: type 1 variable, 2 label, 3 procedure, 4 segment.
+std::string build_name(std::uint32_t name_code, int type);
+// The C text of one declaration (without entering it into the table).
+std::string declaration_text(const Vrec_t& v);
+
+// --- Status window (prxscr.cpp) -----------------------------------------------
+
+void show_line_count(const Prx& p);
+void show_proc_count(const Prx& p);
+void show_percentage(const Prx& p);
+
+}  // namespace prx

@@ -1,0 +1,174 @@
+// The line driver: whole listings in, records and tables out.
+#include <gtest/gtest.h>
+
+#include "prxparse/prxparse.h"
+#include "prxtest.h"
+
+using namespace kv::cod;
+using prxtest::parse_listing;
+
+namespace {
+
+Record_t proc_rec(std::uint16_t code, std::uint8_t size, std::uint32_t name) {
+    Record_t r;
+    r.code = code;
+    r.proc = {size, name};
+    return r;
+}
+Record_t label_rec(std::uint8_t size, std::uint32_t name, std::uint16_t refs) {
+    Record_t r;
+    r.code = COD_LABEL;
+    r.label = {size, name, refs};
+    return r;
+}
+Record_t bare(std::uint16_t code) {
+    Record_t r;
+    r.code = code;
+    return r;
+}
+Record_t int_rec(std::uint32_t n) {
+    Record_t r;
+    r.code = I_INT;
+    r.instr[0].size = SIZE_BYTE;
+    r.instr[0].name_code = n;
+    return r;
+}
+std::vector<Record_t> cat(std::vector<Record_t> a, const std::vector<Record_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST(PrxLines, OneProcedureGivesFourRecordsAndItsTable) {
+    const auto r = parse_listing("proc_1\tproc\tnear\r\n\t\tmov\tax,bx\r\n\t\tret\r\nproc_1\tendp\r\n");
+    ASSERT_EQ(r.status, 0) << r.message;
+    Record_t mov;
+    mov.code = I_MOV;
+    mov.instr[0].size = mov.instr[1].size = SIZE_WORD;
+    mov.instr[0].mode = mov.instr[1].mode = MODE_REG;
+    mov.instr[0].reg1 = R_AX;
+    mov.instr[1].reg1 = R_BX;
+    EXPECT_EQ(r.recs, (std::vector<Record_t>{proc_rec(COD_PROCSTART, 2, 1), mov, bare(I_RET), proc_rec(COD_PROCEND, 2, 1)}));
+    EXPECT_EQ(r.glb, kvtest::hex("5A 5A 00 80 01 00 00 00 00 00 02 00 00 00"));
+
+    const auto with_end = parse_listing("proc_1\tproc\tnear\n\t\tmov\tax,bx\n\t\tret\nproc_1\tendp\n\t\tend\tstart\n");
+    ASSERT_EQ(with_end.recs.size(), 5u);
+    EXPECT_EQ(with_end.recs[4], proc_rec(COD_CODEND, 3, kUnknownCode));
+    EXPECT_EQ(with_end.glb, r.glb);
+}
+
+TEST(PrxLines, EmptyListing) {
+    const auto r = parse_listing("");
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_TRUE(r.cod.empty());
+    EXPECT_EQ(r.glb, kvtest::hex("5A 5A 00 80 00 00 00 00 00 00"));
+    EXPECT_EQ(r.data, "");
+    // The head is written with CR LF line ends.
+    EXPECT_EQ(r.cfile.substr(0, 5), "/*\r\n ");
+}
+
+TEST(PrxLines, LinesAndTheirRecords) {
+    const std::string rule_c4 = ";\xC4\xC4 CODE_SEG_1 \xC4\xC4";
+    const std::string long_comment = ";" + std::string(99, 'x');
+    struct Case {
+        const char* what;
+        std::string listing;
+        std::vector<Record_t> recs;
+    } cases[] = {
+        {"int 21h", "\t\tint\t21h\n", {proc_rec(COD_PROCSTART, 3, 5000), int_rec(0x21)}},
+        {"int with its remark",
+         "\t\tint\t10h\t\t\t; Video\r\n",
+         cat({proc_rec(COD_PROCSTART, 3, 5000), int_rec(0x10)}, prxtest::comment("/*\t\t\t; Video */\n"))},
+        {"rep movsb", "\t\trep\tmovsb\n", {proc_rec(COD_PROCSTART, 3, 5000), bare(I_REP), bare(I_MOVSB)}},
+        {"repz cmpsb, repnz scasw",
+         "\t\trepz\tcmpsb\n\t\trepnz\tscasw\n",
+         {proc_rec(COD_PROCSTART, 3, 5000), bare(I_REPE), bare(I_CMPSB), bare(I_REPNE), bare(I_SCASW)}},
+        {"lock alone", "\t\tlock\t\t\t\t\n", {proc_rec(COD_PROCSTART, 3, 5000), bare(I_LOCK)}},
+        {"labels: N-Ref, loop_loc, start, a procedure name",
+         "loc_12:\t\t; N-Ref=3\nloop_loc_7:\nstart:\t\t; N-Ref=0\nproc_3:\n",
+         {proc_rec(COD_PROCSTART, 3, 5000), label_rec(2, 12, 3), label_rec(2, 7, 0), label_rec(3, 10000, 0),
+          label_rec(3, 60003, 0)}},
+        {"two stretches outside procedures",
+         "\t\tnop\nproc_2\tproc\tfar\n\t\tretf\nproc_2\tendp\n\t\tcli\n\t\tend\tproc_start\n",
+         {proc_rec(COD_PROCSTART, 3, 5000), bare(I_NOP), proc_rec(COD_PROCEND, 3, 5001), proc_rec(COD_PROCSTART, 3, 2),
+          bare(I_RET), proc_rec(COD_PROCEND, 2, 2), proc_rec(COD_PROCSTART, 3, 5001), bare(I_CLI),
+          proc_rec(COD_PROCEND, 3, 5002), proc_rec(COD_CODEND, 3, 10000)}},
+        {"a procedure head closes the one open", "proc_1\tproc\tnear\nproc_start\tproc\tfar\n",
+         {proc_rec(COD_PROCSTART, 2, 1), proc_rec(COD_PROCEND, 3, 5000), proc_rec(COD_PROCSTART, 3, 10000)}},
+        {"decorative rules are dropped, segment rules kept",
+         ";\xB1\xB1\xB1\xB1\n;\xCD\xCD External Entry\n" + rule_c4 + "\n",
+         prxtest::comment("/*" + rule_c4 + " */\n")},
+        {"a long comment is cut at 72 characters", long_comment + "\n",
+         prxtest::comment("/*" + long_comment.substr(0, 72) + " */\n")},
+        {"\"*/\" inside a comment does not end the C comment", "; a */ b\n", prxtest::comment("/*; a * / b */\n")},
+        {"directives that give nothing",
+         "\t\tPAGE    60,132\ndata_80\t\t=\t80h\nCODE_SEG_1\tsegment para public\n"
+         "\t\tassume  CS:CODE_SEG_1, DS:nothing\n\t\torg\t100h\nx\tequ\t5\nCODE_SEG_1\tends\n",
+         {}},
+        {"extrn and title become comments", "\t\textrn\tfoo:near\n",
+         prxtest::comment("/*\t\textrn\tfoo:near */\n")},
+    };
+    for (const Case& c : cases) {
+        const auto r = parse_listing(c.listing);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.message;
+        EXPECT_EQ(r.recs, c.recs) << c.what;
+    }
+    EXPECT_EQ(prxtest::comment("/*" + long_comment.substr(0, 72) + " */\n").size(), 6u);
+}
+
+TEST(PrxLines, ProcedureTableIsSortedByNameCode) {
+    const auto r = parse_listing(
+        "\t\tnop\nproc_start\tproc\tfar\nproc_start\tendp\nproc_7\tproc\tnear\nproc_7\tendp\n"
+        "proc_outofseg_2\tproc\tfar\nproc_outofseg_2\tendp\nproc_2\tproc\tnear\nproc_2\tendp\n");
+    ASSERT_EQ(r.status, 0) << r.message;
+    Glb_t g;
+    kvtest::TempDir dir;
+    kvtest::write_file(dir.file("x.glb"), r.glb);
+    std::FILE* f = std::fopen(dir.file("x.glb").c_str(), "rb");
+    ASSERT_EQ(read_glb(f, g), GlbStatus::Ok);
+    std::fclose(f);
+    // Codes 2, 7, 5000, 10000, 60000.
+    EXPECT_EQ(g.procs, (std::vector<Proc_dscr_t>{{2, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {3, 6, 0}}));
+}
+
+TEST(PrxLines, NameScan) {
+    struct Case {
+        const char* name;
+        const char* first;
+        std::uint32_t suffix;
+        const char* second;
+    } cases[] = {
+        {"VAR2_1A0", "VAR", 2, "1A0"},
+        {"LOC_12", "LOC", 0, "12"},
+        {"PROC_START", "PROC", 0, "START"},
+        {"START", "START", 0, ""},
+        {"loc_outofseg_5", "LOC", 0, "OUTOFSEG"},
+        {"var16_ab", "VAR", 16, "AB"},
+    };
+    for (const Case& c : cases) {
+        const prx::NameParts n = prx::name_scan(c.name);
+        EXPECT_EQ(n.first_name, c.first) << c.name;
+        EXPECT_EQ(n.suffix, c.suffix) << c.name;
+        EXPECT_EQ(n.second_name, c.second) << c.name;
+    }
+}
+
+TEST(PrxLines, ScanHelpers) {
+    std::string word;
+    EXPECT_EQ(prx::scan_word("\t far ptr", word), 5u);
+    EXPECT_EQ(word, "FAR");
+    std::uint32_t hex = 0;
+    EXPECT_EQ(prx::scan_hex("\t0E0h\t; x", hex), 5u);  // "h" counted
+    EXPECT_EQ(hex, 0xE0u);
+    std::uint16_t code = 0;
+    EXPECT_TRUE(prx::search_mnemo("JNAE", code));
+    EXPECT_EQ(code, I_JB);
+    EXPECT_TRUE(prx::search_mnemo("XOR", code));
+    EXPECT_EQ(code, I_XOR);
+    EXPECT_FALSE(prx::search_mnemo("ORG", code));
+    EXPECT_EQ(prx::label_name_code("loop_loc_7").code, 7u);
+    EXPECT_EQ(prx::label_name_code("loop_loc_7").size, 2u);
+    EXPECT_EQ(prx::label_name_code("start").code, 10000u);
+    EXPECT_EQ(prx::label_name_code("start").size, 3u);
+}

@@ -1,0 +1,133 @@
+// The operand parser: the listing's operand forms and their encodings.
+#include <gtest/gtest.h>
+
+#include "common/hostexit.h"
+#include "prxparse/prxparse.h"
+#include "prxtest.h"
+
+using namespace kv::cod;
+
+namespace {
+
+Operand_t op(std::uint8_t type, std::uint8_t size, std::uint8_t mode, std::uint8_t seg, std::uint8_t reg1,
+             std::uint8_t reg2, std::uint32_t value, bool rel = false) {
+    Operand_t o{type, size, mode, seg, reg1, reg2, value};
+    o.rel = rel;
+    return o;
+}
+
+Operand_t parse(const std::string& text, std::size_t* end = nullptr) {
+    prx::Prx p;
+    Record_t r;
+    const std::size_t e = prx::scan_oper(p, text, 0, r, 0);
+    if (end) *end = e;
+    return r.instr[0];
+}
+
+}  // namespace
+
+TEST(PrxOperands, Encodings) {
+    struct Case {
+        const char* text;
+        Operand_t want;
+    } cases[] = {
+        // The listing's forms.
+        {"AX", op(0, 2, 1, 0, R_AX, 0, 0)},
+        {"AL", op(0, 1, 1, 0, R_AL, 0, 0)},
+        {"5", op(0, 1, 0, 0, 0, 0, 5)},
+        {"0Ah", op(0, 1, 0, 0, 0, 0, 0xA)},
+        {"0FFFFh", op(0, 1, 0, 0, 0, 0, 0xFFFF)},
+        {"-4", op(0, 1, 0, 0, 0, 0, 0xFFFC)},
+        {"+2", op(0, 1, 0, 0, 0, 0, 2)},
+        {"offset var1_10", op(1, 1, 0, 0, 0, 0, 0x00010010)},
+        {"DATA_SEG_1", op(4, 0, 0, 0, 0, 0, 10001)},
+        {"var1_10", op(1, 0, 2, 0, 0, 0, 0x00010010)},
+        {"Word Ptr var1_10+2", op(1, 2, 2, 0, 0, 0, 0x00010012)},
+        {"Byte Ptr var1_10[BX+SI]", op(1, 1, 3, 0, R_BX, 1, 0x00010010)},
+        {"Word Ptr [BP-4]", op(0, 2, 3, 0, R_BP, 0, 0xFFFC)},
+        {"Byte Ptr ES:[BX]", op(0, 1, 3, SEG_ES, R_BX, 0, 0)},
+        {"[BX+DI+1234h]", op(0, 0, 3, 0, R_BX, 2, 0x1234)},
+        {"Byte Ptr DS:[ 34h ]", op(0, 1, 3, SEG_DS, 0, 0, 0x34)},
+        {"short loc_12", op(2, 1, 2, 0, 0, 0, 12)},
+        {"loop_loc_7", op(2, 0, 2, 0, 0, 0, 7)},
+        {"far ptr proc_3", op(3, 3, 2, 0, 0, 0, 3)},
+        {"proc_start", op(3, 0, 2, 0, 0, 0, 10000)},
+        {"Word Ptr es:[bp+si-4]", op(0, 2, 3, SEG_ES, R_BP, 1, 0xFFFC)},
+        {"Byte Ptr DS:data_80", op(0, 1, 2, SEG_DS, 0, 0, 0x80)},
+        {"Word Ptr data_1A2[BP+DI]", op(0, 2, 3, 0, R_BP, 2, 0x1A2)},
+        {"Word Ptr CS:var3_8[SI]", op(1, 2, 3, SEG_CS, R_SI, 0, 0x00030008)},
+        {"Dword Ptr [BP+6]", op(0, 3, 3, 0, R_BP, 0, 6)},
+        {"near ptr proc_2", op(3, 2, 2, 0, 0, 0, 2)},
+        {"offset proc_2", op(3, 1, 0, 0, 0, 0, 2)},
+        // Names dsx writes that are outside the listed forms.
+        {"start", op(2, 0, 2, 0, 0, 0, 10000)},
+        {"offset start", op(2, 1, 0, 0, 0, 0, 10000)},
+        {"SEG_3", op(4, 0, 0, 0, 0, 0, 40003)},
+        {"far ptr proc_outofseg_5", op(3, 3, 2, 0, 0, 0, 60000)},
+        {"loc_outofseg_5", op(2, 0, 2, 0, 0, 0, 0)},
+        {"STACK_SEG_2", op(4, 0, 0, 0, 0, 0, 20002)},
+        // Targets relative to the instruction.
+        {"$+0D5h", op(0, 0, 0, 0, 0, 0, 0xD5, true)},
+        {"short $-4", op(0, 1, 0, 0, 0, 0, 0xFFFC, true)},
+        {"near ptr $+12", op(0, 2, 0, 0, 0, 0, 12, true)},
+        {"far ptr $-10h", op(0, 3, 0, 0, 0, 0, 0xFFF0, true)},
+        {"$", op(0, 0, 0, 0, 0, 0, 0, true)},
+        // An operand that is not there.
+        {"", op(0, 0, 0, 0, 0, 0, 0)},
+        {"\t\t\t; a remark", op(0, 0, 0, 0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.want) << c.text;
+}
+
+TEST(PrxOperands, EndsAtCommaOrRemark) {
+    std::size_t end = 0;
+    parse("Word Ptr [BP-4],5", &end);
+    EXPECT_EQ(end, 15u);
+    parse("AX; [1000:0080] = 0", &end);
+    EXPECT_EQ(end, 2u);
+}
+
+TEST(PrxOperands, TwoOperandsOfALine) {
+    const auto r = prxtest::parse_listing("\t\tmov\tWord Ptr es:[bp+si-4],5\n");
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(r.recs.size(), 2u);
+    EXPECT_EQ(r.recs[1].code, I_MOV);
+    EXPECT_EQ(r.recs[1].instr[0], op(0, 2, 3, SEG_ES, R_BP, 1, 0xFFFC));
+    EXPECT_EQ(r.recs[1].instr[1], op(0, 1, 0, 0, 0, 0, 5));
+}
+
+TEST(PrxOperands, UnknownWordsStopTheRun) {
+    struct Case {
+        const char* text;
+        const char* word;
+    } cases[] = {
+        {"Word Ptr foo", "FOO"},
+        {"bar_12", "BAR"},
+        {"CODE_XYZ_1", "XYZ"},
+        {"MAIN_SEG_1", "MAIN"},
+        {"AX BX", "AX BX"},
+        {"12G", "12G"},
+    };
+    for (const Case& c : cases) {
+        prx::Prx p;
+        p.glbline = std::string("\t\tinc\t") + c.text;
+        Record_t r;
+        try {
+            prx::scan_oper(p, c.text, 0, r, 0);
+            ADD_FAILURE() << c.text << " parsed";
+        } catch (const kv::ProgramExit& e) {
+            EXPECT_EQ(e.status, 1);
+            EXPECT_EQ(e.message, std::string("FATAL ERROR: unrecognized word:") + c.word + " in line:" + p.glbline + " ")
+                << c.text;
+        }
+    }
+}
+
+TEST(PrxOperands, TooManyTokensIsAnUnknownWord) {
+    std::string text = "[BX";
+    for (int k = 0; k < 40; ++k) text += "+1";
+    text += "]";
+    prx::Prx p;
+    Record_t r;
+    EXPECT_THROW(prx::scan_oper(p, text, 0, r, 0), kv::ProgramExit);
+}
