@@ -77,7 +77,7 @@ struct Unpacker {
         std::uint8_t value = 0;
         if (!take(value) || count > dst) return false;
         dst -= count;
-        std::memset(&buf[dst], value, count);
+        std::memset(buf.data() + dst, value, count);
         return true;
     }
     // Byte by byte, as the stub copies: when the output lies below the input
@@ -85,7 +85,7 @@ struct Unpacker {
     bool copy(std::size_t count) {
         if (count > src || count > dst) return false;
         if (dst >= src) {
-            std::memmove(&buf[dst - count], &buf[src - count], count);
+            std::memmove(buf.data() + (dst - count), buf.data() + (src - count), count);
             src -= count, dst -= count;
         } else {
             while (count--) buf[--dst] = buf[--src];
