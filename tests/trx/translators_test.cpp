@@ -50,12 +50,6 @@ const std::set<std::string> kStillPlaceholder = {
     // trxstr
     "I_REP", "I_REPE", "I_REPNE", "I_MOVS", "I_MOVSB", "I_MOVSW", "I_CMPS", "I_CMPSB", "I_CMPSW", "I_SCAS",
     "I_SCASB", "I_SCASW", "I_LODS", "I_LODSB", "I_LODSW", "I_STOS", "I_STOSB", "I_STOSW",
-    // trxjmp
-    "I_JZ", "I_JNZ", "I_JS", "I_JNS", "I_JO", "I_JNO", "I_JP", "I_JNP", "I_JB", "I_JNB", "I_JBE", "I_JA", "I_JL",
-    "I_JGE", "I_JLE", "I_JG", "I_JCXZ", "I_LOOP", "I_LOOPE", "I_LOOPNE", "I_JMP",
-    // trxcntrl
-    "I_CALL", "I_RET", "I_STC", "I_CLC", "I_CMC", "I_STD", "I_CLD", "I_STI", "I_CLI", "I_HLT", "I_WAIT",
-    "I_ESC", "I_LOCK", "I_INT", "I_INTO", "I_IRET",
 };
 
 TEST(Translators, EveryFileCodeHasATranslator) {
