@@ -205,11 +205,14 @@ void put_far_jump(Trx& t, Rec j) {
 
 Rec I_jmp(Trx& t, Rec j, Rec) {
     if (Rec dest = Jmp_dest(t, j)) {
-        // A jump to where control falls through anyway.
-        if (Arrival(t, dest) == Arrival(t, R_next(j)))
+        // A jump to where control falls through anyway: the next statement
+        // takes the line already started.
+        if (Arrival(t, dest) == Arrival(t, R_next(j))) {
             R_delete(t, j);
-        else
+            t.No_NL = true;
+        } else {
             put_local_jump(t, j, dest);
+        }
     } else {
         put_far_jump(t, j);
     }

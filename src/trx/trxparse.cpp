@@ -370,6 +370,9 @@ Rec Expr(Trx& t, Rec s, Rec e) {
     }
     if (s == e || ((!out.statement || out.label_last) && !rgp_pending(t))) Put(t, ";");
     RM_Table_init(t);
+    // A line started for a record that wrote nothing is not continued
+    // after the block.
+    t.No_NL = false;
     --t.Level;
     if (close) {
         Put_new_line(t);
@@ -410,6 +413,7 @@ Rec if_goto(Trx& t, Rec j, Rec e) {
     ++t.Level;
     Put_new_line(t);
     Rec next = I_jmp(t, j, e);
+    t.No_NL = false;
     Put(t, ";");
     --t.Level;
     return next;
@@ -566,12 +570,10 @@ void tc_while_true(Trx& t, Rec l, Rec test, Rec f) {
     ++t.Level;
     Put_new_line(t);
     Put(t, "break;");
-    PutNL(t);
     t.parse.State = 3;
     --t.Level;
     Expr(t, l, test);
     C_reset(t);
-    PutNL(t);
 }
 
 }  // namespace
