@@ -55,6 +55,20 @@ TEST(Driver, CodeEndOnlyWritesTheBanner) {
     EXPECT_TRUE(res.crlf);
 }
 
+// A listing's closing remarks stand after its last procedure, before "END":
+// they end the program quietly, not as a procedure without its end record.
+TEST(Driver, CommentsBeforeCodeEndEndTheProgram) {
+    TempDir dir;
+    TrxFiles f = one_procedure({});
+    f.records.pop_back();
+    for (const Record_t& c : comment_records("/* last words */\n")) f.records.push_back(c);
+    f.records.push_back(kvtest::code_end());
+    const auto res = kvtest::run_trx(dir, f);
+    EXPECT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.err.find("has no end record"), std::string::npos) << res.err;
+    EXPECT_NE(res.c_text.find("proc_1()"), std::string::npos) << res.c_text;
+}
+
 TEST(Driver, BadMagicDeletesTheOutput) {
     TempDir dir;
     TrxFiles f = one_procedure({});
