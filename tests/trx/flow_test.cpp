@@ -5,6 +5,7 @@
 // conditions of every conditional jump, break, continue, return, goto.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,64 @@ TEST(Flow, NestedLoopKeepsTheLabelOfAGotoToTheOuterHead) {
                                    jump(I_JMP, 1), label(3, 1), clc(), jump(I_JMP, 2), jump(I_JMP, 1)});
     EXPECT_NE(text.find("label_1:"), std::string::npos) << text;
     EXPECT_NE(text.find("goto  label_1;"), std::string::npos) << text;
+}
+
+// The records of one procedure after jump normalisation, deleted records
+// left out.
+std::vector<Record_t> normalised(const std::vector<Record_t>& body) {
+    trx::Trx t;
+    const std::vector<Record_t> recs = kvtest::procedure(1, body);
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        t.R_buffer[i] = recs[i];
+        if (recs[i].code == COD_LABEL) trx::Lbl_insert(t, &t.R_buffer[i]);
+    }
+    t.Cur_proc.last = &t.R_buffer[recs.size() - 1];
+    trx::Lbl_refresh(t);
+    trx::Normalise_jumps(t);
+    std::vector<Record_t> out;
+    for (trx::Rec r = t.R_buffer.data() + 1; r < t.Cur_proc.last; ++r)
+        if (r->code != I_NOP) out.push_back(*r);
+    return out;
+}
+
+// A register move that only feeds a push before a call becomes the push's
+// operand; nothing that reads or changes the register or the moved value
+// may stand between them.
+TEST(Flow, CallArgumentsMoveIntoPushes) {
+    const Record_t call = instr(I_CALL, named(OPR_PROC, 2, MODE_DIRECT));
+    const Operand_t arg = kvtest::bp(4);
+    const Operand_t via_bx = kvtest::mem(SIZE_WORD, R_BX);
+    const Record_t push_ax = instr(I_PUSH, reg(R_AX));
+    const struct {
+        const char* name;
+        std::vector<Record_t> before, after;
+    } cases[] = {
+        {"moved", {instr(I_MOV, reg(R_AX), arg), push_ax, call}, {instr(I_PUSH, arg), call}},
+        {"moved past another push", {instr(I_MOV, reg(R_AX), imm(4)), push_ax, instr(I_PUSH, reg(R_BX)), call},
+         {instr(I_PUSH, imm(4)), instr(I_PUSH, reg(R_BX)), call}},
+        {"register changed before the push", {instr(I_MOV, reg(R_AX), arg), instr(I_INC, reg(R_AX)), push_ax, call}, {}},
+        {"register read before the push",
+         {instr(I_MOV, reg(R_AX), imm(5)), instr(I_ADD, reg(R_BX), reg(R_AX)), push_ax, call}, {}},
+        {"moved value changed before the push", {instr(I_MOV, reg(R_AX), via_bx), instr(I_INC, reg(R_BX)), push_ax, call}, {}},
+        {"register read between push and call",
+         {instr(I_MOV, reg(R_AX), imm(5)), push_ax, instr(I_ADD, reg(R_BX), reg(R_AX)), call}, {}},
+        {"no call", {instr(I_MOV, reg(R_AX), imm(5)), push_ax}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normalised(c.before), c.after.empty() ? c.before : c.after) << c.name;
+}
+
+// With no free slot left in the record buffer the row keeps its one
+// compare (its later jumps then test the flags).
+TEST(Flow, FullBufferLeavesARowUnsplit) {
+    const std::vector<Record_t> row = {cmp_ax(5), jump(I_JL, 1), jump(I_JZ, 1), label(1, 2)};
+    auto compares = [](const std::vector<Record_t>& v) {
+        return std::count_if(v.begin(), v.end(), [](const Record_t& r) { return r.code == I_CMP; });
+    };
+    EXPECT_EQ(compares(normalised(row)), 2);
+    std::vector<Record_t> full(trx::kRBufSize - 2 - row.size(), stc());
+    full.insert(full.end(), row.begin(), row.end());
+    EXPECT_EQ(compares(normalised(full)), 1);
 }
 
 TEST(Flow, CallsInterruptsAndFlagInstructions) {
