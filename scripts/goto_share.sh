@@ -2,7 +2,9 @@
 # Share of functions that trx writes without goto, per program: every .COM
 # and .EXE under a folder goes through dsx -a, prxparse and trx, and each
 # function of the C file is counted as structured when its body holds no
-# "goto" (goto_near and goto_far included).
+# "goto" (goto_near and goto_far included); a function whose translation
+# failed (its failure comment instead of its closing brace) counts as one
+# with goto, and the "failed" column counts them.
 #
 #   scripts/goto_share.sh [FOLDER] [BIN_DIR]
 #
@@ -13,8 +15,8 @@ bin=${2:-"$(cd "$(dirname "$0")/.." && pwd)/build/src/apps"}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-total=0 clean=0
-printf '%-28s %9s %9s %7s\n' program functions no-goto share
+total=0 clean=0 failed=0
+printf '%-28s %9s %9s %7s %7s\n' program functions no-goto failed share
 while IFS= read -r -d '' prog; do
     name=${prog#"$folder"/}
     base="$work/p"
@@ -26,12 +28,12 @@ while IFS= read -r -d '' prog; do
         continue
     fi
     # A function runs from its head's name line to the "}" at column 0.
-    read -r n g < <(tr -d '\r' <"$base.r" | awk '
-        /^\t\t(near|far) / { infn = 1; bad = 0; next }
+    read -r n g f < <(tr -d '\r' <"$base.r" | awk '
+        /^\t\t(near|far) / { if (infn) { n++; f++ } infn = 1; bad = 0; next }
         infn && /goto/ { bad = 1 }
         infn && /^}/ { n++; if (!bad) g++; infn = 0 }
-        END { print n + 0, g + 0 }')
-    total=$((total + n)) clean=$((clean + g))
-    printf '%-28s %9d %9d %6s%%\n' "$name" "$n" "$g" "$(awk -v a="$g" -v b="$n" 'BEGIN { printf "%.1f", b ? 100 * a / b : 0 }')"
+        END { if (infn) { n++; f++ } print n + 0, g + 0, f + 0 }')
+    total=$((total + n)) clean=$((clean + g)) failed=$((failed + f))
+    printf '%-28s %9d %9d %7d %6s%%\n' "$name" "$n" "$g" "$f" "$(awk -v a="$g" -v b="$n" 'BEGIN { printf "%.1f", b ? 100 * a / b : 0 }')"
 done < <(find "$folder" -type f \( -iname '*.com' -o -iname '*.exe' \) -print0 | sort -z)
-printf '%-28s %9d %9d %6s%%\n' all "$total" "$clean" "$(awk -v a="$clean" -v b="$total" 'BEGIN { printf "%.1f", b ? 100 * a / b : 0 }')"
+printf '%-28s %9d %9d %7d %6s%%\n' all "$total" "$clean" "$failed" "$(awk -v a="$clean" -v b="$total" 'BEGIN { printf "%.1f", b ? 100 * a / b : 0 }')"
