@@ -231,7 +231,7 @@ std::uint32_t DataEnd(std::uint16_t seg) {
 int Set_Var_Seg(std::uint16_t seg, std::uint16_t offset, std::uint8_t size) {
     Seg_Tab& t = SegTab[GetDataSeg(seg)];
     if (offset >= SegSize(seg)) {
-        const std::uint16_t top = seg_top(seg);
+        const std::uint16_t top = seg_var_top(seg);
         if (offset > top) return 0;
         const std::uint32_t len = size == VAR_DWORD ? 4 : size;
         const std::uint32_t end = offset + len;

@@ -64,7 +64,7 @@ struct WordItem {
 WordItem word_item(std::uint16_t at) {
     const std::uint16_t seg = cur_addr.seg();
     const std::uint16_t w = word_at(at);
-    if (IsReloc(at)) return {segmentname(w), true};
+    if (IsReloc(at)) return {segvaluename(w), true};
     if (w == 0) return {"0", false};
     if (std::string name = code_name(seg, w); !name.empty()) return {"offset " + name, true};
     if (Var_Named(seg, w)) return {Make_name(1, seg, w), false};
@@ -146,7 +146,7 @@ void PrintDwordVar() {
             return;
         }
     }
-    output("dw\t%s, %s", IsReloc(at) ? segmentname(a) : hex_text(a), segmentname(b));
+    output("dw\t%s, %s", IsReloc(at) ? segvaluename(a) : hex_text(a), segvaluename(b));
 }
 
 // A line holds 50 characters; a continuation line 51. A "$" ends its line

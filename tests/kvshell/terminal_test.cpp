@@ -96,8 +96,7 @@ TEST(KvshellTerminal, ShellAndEscGiveTheTerminalBack) {
 TEST(KvshellTerminal, GoRunsThePhasesOnASampleProgram) {
     if (kvtest::run("tmux", {"-V"}).status != 0) GTEST_SKIP() << "tmux not available";
     for (const char* phase : {"dsx", "prxparse", "trx"})
-        if (!std::filesystem::exists(kvtest::program_path(phase)))
-            GTEST_SKIP() << phase << " is not built yet: the phases' run is not exercised";
+        ASSERT_TRUE(std::filesystem::exists(kvtest::program_path(phase))) << phase << " is not built";
     TempDir dir;
     std::filesystem::copy_file(kvtest::source_path("examples/hello.com"), dir.file("hello.com"));
     Tmux t(session_command(dir, ""));
