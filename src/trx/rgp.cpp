@@ -254,7 +254,8 @@ void fold_divide(Trx& t, Rec r) {
         m = sax % sby;
         if (q < -128 || q > 127) return;
     }
-    set(t, R_AX, number(((static_cast<std::uint32_t>(m) & 0xFFu) << 8) | (static_cast<std::uint32_t>(q) & 0xFFu), R_AX));
+    const auto rem = static_cast<std::uint32_t>(m) & 0xFFu, quot = static_cast<std::uint32_t>(q) & 0xFFu;
+    set(t, R_AX, number(rem << 8 | quot, R_AX));
 }
 
 void fold_adjust(Trx& t, Rec r) {
