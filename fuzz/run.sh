@@ -32,7 +32,7 @@ for path in sys.argv[2:]:
     name = os.path.join(sys.argv[1], os.path.basename(path) + '.seed')
     open(name, 'wb').write(struct.pack('<H', cs) + d[hsize * 16:end])
 PY
-  for f in tests/fixtures/fuzz/exepack/*; do [ -f "$f" ] && cp "$f" "$corpus/"; done
+  cp tests/fixtures/fuzz/exepack/* "$corpus/"
 else
   dict=fuzz/mz.dict
   for src in tests/fixtures/*.asm examples/*.asm; do

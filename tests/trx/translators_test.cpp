@@ -39,12 +39,6 @@ std::vector<Record_t> sample(unsigned code) {
 
 // Codes still written as "not translated yet", by the module that owns them.
 const std::set<std::string> kStillPlaceholder = {
-    // trxjmp
-    "I_JZ", "I_JNZ", "I_JS", "I_JNS", "I_JO", "I_JNO", "I_JP", "I_JNP", "I_JB", "I_JNB", "I_JBE", "I_JA", "I_JL",
-    "I_JGE", "I_JLE", "I_JG", "I_JCXZ", "I_LOOP", "I_LOOPE", "I_LOOPNE", "I_JMP",
-    // trxcntrl
-    "I_CALL", "I_RET", "I_STC", "I_CLC", "I_CMC", "I_STD", "I_CLD", "I_STI", "I_CLI", "I_HLT", "I_WAIT",
-    "I_ESC", "I_LOCK", "I_INT", "I_INTO", "I_IRET",
 };
 
 TEST(Translators, EveryFileCodeHasATranslator) {
@@ -61,8 +55,19 @@ TEST(Translators, CodesStillWrittenAsPlaceholders) {
     EXPECT_EQ(placeholder, kStillPlaceholder);
 }
 
+// No translator writes the placeholder any more; the placeholder itself
+// still names its record.
 TEST(Translators, PlaceholderNamesItsRecord) {
-    EXPECT_EQ(kvtest::run_translator({instr(I_STC)}), "/* not translated yet: I_STC */");
+    kvtest::TempDir dir;
+    const std::string out = dir.file("out.c");
+    {
+        trx::Trx t;
+        ASSERT_TRUE(t.fp.open(out));
+        Record_t r = instr(I_STC);
+        trx::Not_translated(t, &r, &r + 1);
+        t.fp.close();
+    }
+    EXPECT_EQ(kvtest::read_text(out), "/* not translated yet: I_STC */");
 }
 
 }  // namespace

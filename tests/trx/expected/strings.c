@@ -10,16 +10,12 @@
 
 #include       "KORVEX.H"
 
-char var1_10b [ 7 ] = "Hello$";
-char var1_112 [ 70 ] = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG; 01234"
-		      "56789ABCDE";
-char var1_158 [ 10 ] = "ERROR!$OK";
-char var1_162 [ 9 ] = "ERRO!$OK";
-char var1_16b [ 33 ] = "AB-AB-AB-AB-AB-AB-AB-AB-AB-AB-";
-Byte var1_18c [ 5 ] = {
-	 1,  2,  3,  4,  5
+char var1_10b [ 129 ] = "Hello$\0THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG"
+		      "; 0123456789ABCDE\0\0\0\0\0\0\0\0\0\0ERROR!$OK\0ERRO!$OK\0AB-A"
+		      "B-AB-AB-AB-AB-AB-AB-AB-AB-";
+Byte var1_18c [ 9 ] = {
+	 1,  2,  3,  4,  5,  69,  78,  68,  36
 	};
-char var1_191 [ 4 ] = "END$";
 
 
 /*======== Code section prepared by KORVEX code restoration utility =======*/
@@ -34,8 +30,9 @@ char var1_191 [ 4 ] = "END$";
 	
 	ah = 9;  /*RGP : RM_Table_init*/
 	dx = 0x10B;  /*RGP : RM_Table_init*/
-	/* not translated yet: I_INT */;
-	
+	geninterrupt(0x21);	/*  DOS func ( ah ) = 9 */
+				/*  Display string */
+				/*  Input: DS:DX-output string */
 	ax = *(Word *)var1_18c;  /*RGP : RM_Table_init*/
 	
 }

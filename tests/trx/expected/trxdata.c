@@ -26,12 +26,13 @@ Word var1_185 [ 5 ];
 {
 
 	
-	/* not translated yet: I_CALL */;
-	/* not translated yet: I_CALL */;
-	/* not translated yet: I_CALL */;
+	proc_1();
+	proc_2();
+	proc_3();
 	ax = 0x4C00;  /*RGP : RM_Table_init*/
-	/* not translated yet: I_INT */;
-	
+	geninterrupt(0x21);	/*  DOS func ( ah ) = 4Ch */
+				/*  Terminate process */
+				/*  Input: AL-ret code */
 }
 
 /****************************************************************************/
