@@ -281,6 +281,19 @@ TEST(Strings, SingleInstructions) {
     });
 }
 
+// SI and DI kept in register variables are named as the function names them.
+TEST(Strings, RegisterVariablesForSiAndDi) {
+    auto locals = [](trx::Trx& t) { t.Cur_proc.is_SI_local = t.Cur_proc.is_DI_local = 1; };
+    EXPECT_EQ(kvtest::run_translator({instr(I_MOVSW)}, locals),
+              "*(int *)MK_FP(es, reg2) = *(int *)reg1,\n\tDirFlg ? (reg2-=2, reg1-=2) : (reg2+=2, reg1+=2)");
+    EXPECT_EQ(kvtest::run_translator({instr(I_CMPSW)}, locals),
+              "tmp1 =reg2 ,reg2 +=DirFlg ? -2:2,\n\ttmp = reg1 ,reg1 +=DirFlg ? -2:2 ,\n\t"
+              "*( Word *)MK_FP( es , tmp1 ) == *(int *)tmp");
+    EXPECT_EQ(kvtest::run_translator({instr(I_REPNE), instr(I_SCASB)}, locals),
+              "for( ; cx; )  {\n\t\tcx--;\n\t\ttmp = *MK_FP( es ,reg2 ) == al, DirFlg ? reg2-- :reg2++;\n\t\t"
+              "if( tmp )\n\t\t\tbreak;\n\t}");
+}
+
 // A repeat loop ends with CX 0; a search stops past the element that
 // ended it, with DI (and SI) stepped over it.
 TEST(Strings, RepeatLoops) {
