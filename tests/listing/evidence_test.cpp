@@ -135,6 +135,12 @@ std::vector<EvidenceCase> cases() {
          {"mov\tAL,Byte Ptr DS:var1_123", "mov\tSI,offset var1_124", "mov\tBX,offset var1_127", "cmp\tAX,123h",
           "adc\tDX,123h", "var1_127\tdb\t1, 2, 3"},
          {"data_123", "offset var1_123"}},
+        // The NOP an assembler leaves after a jump it made short is an
+        // instruction, not a byte of data.
+        {"jump filler",
+         "org 100h\nstart: mov cx, 3\n jmp short go\n nop\nback: dec cx\ngo: jnz back\n mov ax, 4C00h\n int 21h\n",
+         {"\tjmp\tshort loc_2\r\n\t\tnop\r\nloc_1:"},
+         {"db\t90h"}},
     };
 }
 
