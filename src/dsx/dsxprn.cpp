@@ -541,11 +541,11 @@ void print_stretch(std::uint16_t start, std::uint16_t count) {
 
 namespace {
 
-// The one NOP byte an assembler leaves after a JMP it made short, at the
+// The NOP byte an assembler leaves after a JMP it made short, at the
 // address the jump ends: the listing writes the instruction it is.
-bool jump_filler(std::uint16_t start, std::uint16_t count) {
+bool jump_filler(std::uint16_t start) {
     const Asmcmd& a = *asmcmd_ptr;
-    if (count != 1 || readbyte(segcurr(), start) != 0x90 || Var_Named(segcurr(), start)) return false;
+    if (readbyte(segcurr(), start) != 0x90 || Var_Named(segcurr(), start)) return false;
     return a.cmd == CMD_JMP && a.operand[0].mode == OP_SHORT_LBL && cur_addr.off() == start;
 }
 
@@ -562,7 +562,10 @@ void print_filler(std::uint16_t start) {
 
 void outputdb(std::uint16_t start, std::uint16_t count) {
     if (count == 0) return;
-    if (is_last_pass() && jump_filler(start, count)) return print_filler(start);
+    if (is_last_pass() && jump_filler(start)) {
+        print_filler(start);
+        return outputdb(static_cast<std::uint16_t>(start + 1), static_cast<std::uint16_t>(count - 1));
+    }
     const std::uint32_t stop = start + static_cast<std::uint32_t>(count);
     if (is_data_pass()) {
         mark_strings(start, stop);

@@ -141,6 +141,10 @@ std::vector<EvidenceCase> cases() {
          "org 100h\nstart: mov cx, 3\n jmp short go\n nop\nback: dec cx\ngo: jnz back\n mov ax, 4C00h\n int 21h\n",
          {"\tjmp\tshort loc_2\r\n\t\tnop\r\nloc_1:"},
          {"db\t90h"}},
+        {"jump filler before data",
+         "org 100h\nstart: jmp short go\n nop\n db 'Vers 1.00'\ngo: mov ax, 4C00h\n int 21h\n",
+         {"\t\tnop\r\n", "\t\tdb\t'Vers 1.00'\r\n"},
+         {"db\t90h"}},
     };
 }
 
