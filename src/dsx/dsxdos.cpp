@@ -243,8 +243,9 @@ void Set_Const_(std::uint16_t type) {
 }
 
 void Set_Variable(std::uint16_t seg_reg, std::uint16_t off_reg) {
-    if (getsegprob(seg_reg) != 1) return;
-    const std::uint16_t seg = getsegval(seg_reg);
+    const bool framed = getsegprob(seg_reg) != 1 && Com_Frame(seg_reg);
+    if (getsegprob(seg_reg) != 1 && !framed) return;
+    const std::uint16_t seg = framed ? cur_addr.seg() : getsegval(seg_reg);
     valinfo vi;
     const std::uint16_t off = getregval(off_reg, vi);
     if (vi.prob != 1 || !IsDataSeg(seg) || !has_var_map(seg)) return;

@@ -123,6 +123,28 @@ std::vector<EvidenceCase> cases() {
          " mov ax, 2523h\n int 21h\n pop ds\n mov ax, 4C00h\n int 21h\nold: dd 0\n",
          {"mov\tWord Ptr var1_11d,BX", "mov\tWord Ptr var1_11d+2,ES", "lds\tDX,Dword Ptr var1_11d", "var1_11d\tdd\t0"},
          {"var1_11f"}},
+        // A COM program is one segment: with DS lost its addresses are still
+        // its variables (written with DS), and the immediates that SI and BX
+        // then address through are offsets; a compare or a carry on AX or DX
+        // takes a number.
+        {"addresses as names, numbers as numbers",
+         "org 100h\n"
+         "start: mov ds, [saved]\n mov al, [flag]\n mov si, msg\n lodsb\n mov bx, table\n mov al, [bx]\n"
+         " push cs\n pop ds\n mov [flag], al\n cmp ax, flag\n adc dx, flag\n mov ax, 4C00h\n int 21h\n"
+         "saved: dw 0\nflag: db 0\nmsg: db 'Hi', 0\ntable: db 1, 2, 3\n",
+         {"mov\tAL,Byte Ptr DS:var1_123", "mov\tSI,offset var1_124", "mov\tBX,offset var1_127", "cmp\tAX,123h",
+          "adc\tDX,123h", "var1_127\tdb\t1, 2, 3"},
+         {"data_123", "offset var1_123"}},
+        // The NOP an assembler leaves after a jump it made short is an
+        // instruction, not a byte of data.
+        {"jump filler",
+         "org 100h\nstart: mov cx, 3\n jmp short go\n nop\nback: dec cx\ngo: jnz back\n mov ax, 4C00h\n int 21h\n",
+         {"\tjmp\tshort loc_2\r\n\t\tnop\r\nloc_1:"},
+         {"db\t90h"}},
+        {"jump filler before data",
+         "org 100h\nstart: jmp short go\n nop\n db 'Vers 1.00'\ngo: mov ax, 4C00h\n int 21h\n",
+         {"\t\tnop\r\n", "\t\tdb\t'Vers 1.00'\r\n"},
+         {"db\t90h"}},
     };
 }
 

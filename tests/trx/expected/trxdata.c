@@ -13,7 +13,8 @@
 Word var1_17d [ 4 ] = {
 	513, 1027, 1541, 2055
 	};
-Word var1_185 [ 5 ];
+Word var1_185;
+Word var1_187 [ 4 ];
 
 
 /*======== Code section prepared by KORVEX code restoration utility =======*/
@@ -50,7 +51,7 @@ Word var1_185 [ 5 ];
 	si = ( Word *)&bx[4];
 	es = FP_SEG(*( Dword *)bx),
 	di = FP_OFF(*( Dword *)bx);
-	*var1_185 = 7;
+	var1_185 = 7;
 	ah = Flags();
 	Set_flags(ah);
 	Pushf();
@@ -66,15 +67,15 @@ Word var1_185 [ 5 ];
 	tmp = 0x64,
 	al = tmp / 7,
 	ah = tmp % 7;
-	*var1_185 = 0x20E;
-	long_mul = *var1_185 * 3,
+	var1_185 = 0x20E;
+	long_mul = var1_185 * 3,
 	ax = LWR_WRD( long_mul ),
 	dx = HIGH_WRD( long_mul );
 	tmp = High_bit(ax),
 	CarryFlg = Lwr_bit(ax),
 	ax >>= 1,
 	High_bit(ax) = tmp;
-	*var1_185 <<= 1;
+	var1_185 <<= 1;
 	tmp = High_bit(dx),
 	dx = CarryFlg | (dx << 1),
 	CarryFlg = tmp;
