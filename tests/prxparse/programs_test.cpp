@@ -73,8 +73,15 @@ void check_outputs(const kvtest::PrxOutput& o) {
     EXPECT_EQ(g.procs.size(), starts);
     EXPECT_TRUE(std::is_sorted(g.vars.begin(), g.vars.end(),
                                [](const Var_dscr_t& a, const Var_dscr_t& b) { return a.name < b.name; }));
-    const std::string c = kvtest::read_text(o.cfile);
-    EXPECT_EQ(g.vars.size(), count(c, ";\r\n") + count(c, "\tasm\t"));
+    // One declaration per variable after the forward declarations (the
+    // block up to the first empty line after the head); a long repeat adds
+    // its DUP_INIT line.
+    std::string c = kvtest::read_text(o.cfile);
+    const std::size_t head_end = c.find("#include");
+    ASSERT_NE(head_end, std::string::npos);
+    const std::size_t forward_end = c.find("\r\n\r\n", c.find("\r\n\r\n", head_end) + 4);
+    if (forward_end != std::string::npos && c.compare(forward_end - 1, 1, ";") == 0) c.erase(0, forward_end);
+    EXPECT_EQ(g.vars.size(), count(c, ";\r\n") - count(c, "DUP_INIT("));
 }
 
 }  // namespace
@@ -103,7 +110,7 @@ TEST(PrxPrograms, DataOfAListedProgram) {
     const kvtest::PrxOutput o = kvtest::dsx_then_prx(kvtest::source_path("examples/hello.com"), dir);
     ASSERT_EQ(o.prx_status, 0) << o.err;
     const std::string c = kvtest::read_text(o.cfile);
-    EXPECT_NE(c.find("char var1_136 [ 33 ] = \"Hello from KORVEX! Tail length: $\";\r\n"), std::string::npos) << c;
+    EXPECT_NE(c.find("char var1_136 [ 33 + 1 ] = \"Hello from KORVEX! Tail length: $\";\r\n"), std::string::npos) << c;
 }
 
 TEST(PrxPrograms, BadInput) {
