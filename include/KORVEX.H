@@ -50,8 +50,8 @@ typedef std::uint32_t Dword;
 
 inline Byte Memory[0x100000 + 0x10000];
 
-inline Byte* Linear(Word seg, Word off) { return &Memory[(static_cast<Dword>(seg) << 4) + off]; }
-inline Byte* MK_FP(Word seg, Word off) { return Linear(seg, off); }
+inline Byte* Linear(Dword seg, Dword off) { return &Memory[((seg & 0xFFFFu) << 4) + (off & 0xFFFFu)]; }
+inline Byte* MK_FP(Dword seg, Dword off) { return Linear(seg, off); }
 
 /* The segment and offset of a far pointer: of a double word (segment in
    the high word), or of a pointer into Memory (its normal form). */
@@ -79,10 +79,21 @@ struct Reg {
     /* Assignment moves the value only; the default segment stays. */
     Reg& operator=(const Reg& o) { v = o.v; return *this; }
     Reg& operator=(Word x) { v = x; return *this; }
+    template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0> Reg& operator=(T x) {
+        v = static_cast<Word>(x);
+        return *this;
+    }
+    /* An address taken in Memory ("si = ( Word *)&bx[4]", lea): its offset
+       in the register's default segment. */
+    template <class T> Reg& operator=(T* p) {
+        const std::ptrdiff_t at = reinterpret_cast<const Byte*>(p) - Memory;
+        v = static_cast<Word>(at - (static_cast<std::ptrdiff_t>(segment()) << 4));
+        return *this;
+    }
     operator Word() const { return v; }
 
     Word segment() const { return dseg ? dseg->v : 0; }
-    Byte& operator[](Word index) const { return *Linear(segment(), static_cast<Word>(v + index)); }
+    Byte& operator[](long index) const { return *Linear(segment(), static_cast<Dword>(v + index)); }
     Byte& operator*() const { return *Linear(segment(), v); }
     template <class T> explicit operator T*() const { return reinterpret_cast<T*>(Linear(segment(), v)); }
 
@@ -116,6 +127,9 @@ struct Half {
     operator Byte() const { return get(); }
     Half& operator=(const Half& o) { return set(o.get()); }
     Half& operator=(Dword x) { return set(x); }
+    template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0> Half& operator=(T x) {
+        return set(static_cast<Dword>(x));
+    }
     Half& operator+=(Dword x) { return set(get() + x); }
     Half& operator-=(Dword x) { return set(get() - x); }
     Half& operator*=(Dword x) { return set(get() * x); }
@@ -198,10 +212,18 @@ inline Stack_arg_t Stack_arg(Word offset) { return Stack_arg_t{offset}; }
 
 /* --- Exchanges and bits ------------------------------------------------ */
 
+/* Stores a value into an operand of any width: a register, a byte half,
+   memory. */
+template <class T> void Store(T& x, Dword value) {
+    if constexpr (std::is_same_v<T, Reg>) x = static_cast<Word>(value);
+    else if constexpr (std::is_same_v<T, Half>) x = value;
+    else x = static_cast<T>(value);
+}
+
 template <class A, class B> void xchg(A&& a, B&& b) {
     const Dword t = static_cast<Dword>(a);
-    a = b;
-    b = t;
+    Store(a, static_cast<Dword>(b));
+    Store(b, t);
 }
 
 template <class T> constexpr unsigned Bits_of() {
@@ -218,7 +240,7 @@ template <class T> struct Bit_ref {
     operator bool() const { return value() >> bit & 1u; }
     Bit_ref& operator=(bool b) {
         const Dword mask = Dword{1} << bit;
-        x = b ? value() | mask : value() & ~mask;
+        Store(x, b ? value() | mask : value() & ~mask);
         return *this;
     }
     Bit_ref& operator=(const Bit_ref& o) { return *this = static_cast<bool>(o); }
