@@ -36,7 +36,7 @@ for path in sys.argv[2:]:
     name = os.path.join(sys.argv[1], os.path.basename(path) + '.seed')
     open(name, 'wb').write(struct.pack('<H', cs) + d[hsize * 16:end])
 PY
-  for f in tests/fixtures/fuzz/exepack/*; do [ -f "$f" ] && cp "$f" "$corpus/"; done
+  cp tests/fixtures/fuzz/exepack/* "$corpus/"
 elif [ "$target" = prxparse_fuzz ] || [ "$target" = trx_fuzz ]; then
   dict=fuzz/listing.dict
   [ "$target" = trx_fuzz ] && dict=

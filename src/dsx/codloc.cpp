@@ -11,6 +11,7 @@
 #include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
+#include "dsx/ops.h"
 #include "dsx/output.h"
 #include "dsx/pass.h"
 
@@ -307,6 +308,36 @@ std::uint16_t labelref(std::uint16_t index) {
 }
 
 void startlabelname() { output_text("start"); }
+
+namespace {
+
+// "name equ $-k" at the segment's end, k bytes after the location.
+void output_equ_back(const std::string& name, std::uint16_t off, std::uint16_t end) {
+    outputaddr(num::make(segcurr(), off));
+    seeklablfield();
+    output_text(name);
+    seekcodefield();
+    output("equ");
+    seekargsfield();
+    output("$-%s", getnum(static_cast<std::uint16_t>(end + 1u - off)));
+    outputnl();
+}
+
+template <class T, class Flag, class Name>
+void equ_unwritten(const std::vector<T>& tab, Flag written, Name name, std::uint16_t seg, std::uint16_t start,
+                   std::uint16_t end) {
+    const std::size_t from = locbsearch(num::make(seg, start), tab.data(), tab.size(), key_of<T>,
+                                        [](num, std::size_t pos) { return pos; });
+    for (std::size_t i = from; i + 1 < tab.size() && tab[i].n.seg() == seg && tab[i].n.off() <= end; ++i)
+        if (!(tab[i].flg & written)) output_equ_back(name(static_cast<std::uint16_t>(i)), tab[i].n.off(), end);
+}
+
+}  // namespace
+
+void output_unwritten_locations(std::uint16_t seg, std::uint16_t start, std::uint16_t end) {
+    equ_unwritten(lbltab, LBL_WRITTEN, labelname, seg, start, end);
+    equ_unwritten(prctab, PRC_WRITTEN, procname, seg, start, end);
+}
 
 void prcopen() {
     const std::uint16_t index = static_cast<std::uint16_t>(prcinfo.next);

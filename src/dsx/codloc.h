@@ -118,6 +118,11 @@ std::uint16_t lblnext(std::uint16_t seg, std::uint16_t off);
 std::uint16_t prcnext(std::uint16_t seg, std::uint16_t off);
 std::uint16_t labelref(std::uint16_t index);
 void startlabelname();
+// Last pass, at a segment's end: every label and procedure of the segment
+// whose line the listing has not written (inside an instruction or a data
+// area that was listed whole) is defined as "name equ $-k", so that the
+// entry point and far references to it name an address the assembler knows.
+void output_unwritten_locations(std::uint16_t seg, std::uint16_t start, std::uint16_t end);
 
 // The open procedure.
 void prcopen();

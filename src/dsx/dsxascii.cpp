@@ -82,7 +82,7 @@ void AsciiVarsSet(std::uint32_t start, std::uint32_t last_addrs) {
     std::uint32_t ip = start;
     while (ip <= last_addrs) {
         const std::uint32_t from = ip;
-        if (is_valid_string(ip, last_addrs) >= MinStrLen) Set_Var(static_cast<std::uint16_t>(from), VAR_BYTE);
+        if (is_valid_string(ip, last_addrs) >= MinStrLen) Set_Shape_Var(static_cast<std::uint16_t>(from), VAR_BYTE);
     }
 }
 

@@ -7,12 +7,14 @@
 // The last pass reads the maps to name operands and to walk the data areas.
 #include "dsx/dsxdata.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <string>
 
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
+#include "dsx/dsxascii.h"
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/eval.h"
@@ -52,6 +54,15 @@ static_assert(mask[3] == 0xF000 && mask[1] == 0x000F << 4);
 // The text Make_name and Make_offset_name return.
 std::string NameBuf;
 
+// An immediate word of the code that the data pass decoded: the listing
+// may write it as the offset of a string that only the scan marked.
+struct ImmRef {
+    num at;                 // the instruction
+    std::uint16_t value;
+    std::uint16_t data_seg;  // the segment the operand certainly addresses, or kNoSegValue
+};
+std::vector<ImmRef> imm_refs;
+
 constexpr std::uint16_t kComLowArea = 0x100;  // the program segment prefix of a COM
 
 std::uint8_t map_get(const Seg_Tab& t, std::uint32_t x) {
@@ -69,6 +80,16 @@ void map_set(Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
 
 // A sure constant is no variable.
 std::uint8_t var_of(std::uint8_t type) { return type == VAR_SURE_CONST ? VAR_NONE : type; }
+
+bool bit_at(const std::vector<bool>& bits, std::uint32_t x) { return x < bits.size() && bits[x]; }
+
+void set_bit(std::vector<bool>& bits, std::uint32_t x, bool value) {
+    if (bits.empty()) {
+        if (!value) return;
+        bits.assign(0x10000, false);
+    }
+    if (x < bits.size()) bits[x] = value;
+}
 
 // Index of the entry of `seg`, or -1.
 int find_entry(std::uint16_t seg) {
@@ -111,6 +132,7 @@ void dsxdata_reset() {
     crnt_seg_size = 0;
     for (auto& b : EQU_tab) b = 0;
     NameBuf.clear();
+    imm_refs.clear();
 }
 
 std::uint8_t Op_type(std::uint8_t size) {
@@ -185,7 +207,7 @@ std::uint32_t DataEnd(std::uint16_t seg) {
 int Set_Var_Seg(std::uint16_t seg, std::uint16_t offset, std::uint8_t size) {
     Seg_Tab& t = SegTab[GetDataSeg(seg)];
     if (offset >= SegSize(seg)) {
-        const std::uint16_t top = seg_top(seg);
+        const std::uint16_t top = seg_var_top(seg);
         if (offset > top) return 0;
         const std::uint32_t len = size == VAR_DWORD ? 4 : size;
         const std::uint32_t end = offset + len;
@@ -193,7 +215,31 @@ int Set_Var_Seg(std::uint16_t seg, std::uint16_t offset, std::uint8_t size) {
     }
     if (map_get(t, offset) != VAR_NONE && size == VAR_SURE_CONST) return 0;
     map_set(t, offset, size);
+    if (size != VAR_SURE_CONST) set_bit(t.shape, offset, false);
     return 1;
+}
+
+void Set_Shape_Var(std::uint16_t offset, std::uint8_t type) {
+    if (Is_Var(offset) != VAR_NONE) return;
+    Set_Var(offset, type);
+    set_bit(SegTab[CrntSeg].shape, offset, true);
+}
+
+void Clear_Text_Marks(std::uint16_t seg, std::uint32_t from, std::uint32_t to) {
+    const int i = find_entry(seg);
+    if (i < 0) return;
+    Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
+    if (t.shape.empty()) return;
+    for (std::uint32_t x = from; x < to && x < t.shape.size(); ++x) {
+        if (!t.shape[x] || bit_at(t.named, x) || map_get(t, x) != VAR_BYTE) continue;
+        map_set(t, x, VAR_NONE);
+        t.shape[x] = false;
+    }
+}
+
+bool Pointer_Word(std::uint16_t seg, std::uint32_t offset) {
+    const int i = find_entry(seg);
+    return i >= 0 && bit_at(SegTab[static_cast<std::size_t>(i)].pointer, offset);
 }
 
 void Set_Var(std::uint16_t offset, std::uint8_t sz) {
@@ -240,13 +286,25 @@ void mark_code() {
 
 }  // namespace
 
-bool Var_Named(std::uint16_t seg, std::uint16_t offset) {
+namespace {
+
+// A variable starts at seg:offset in bytes that the listing writes as data
+// of this segment.
+bool var_defined(std::uint16_t seg, std::uint16_t offset) {
     if (is_com() && offset < kComLowArea) return false;  // the prefix: no data lines
     if (var_in(seg, offset) == VAR_NONE) return false;
     // Below a segment's first own offset the bytes are the previous
     // segment's, listed there: no name of this segment is defined there.
     if (const Segtab* s = segfind(seg); s && offset < s->start.off()) return false;
     return !SegTab[static_cast<std::size_t>(find_entry(seg))].code[offset];
+}
+
+}  // namespace
+
+bool Var_Named(std::uint16_t seg, std::uint16_t offset) {
+    if (!var_defined(seg, offset)) return false;
+    const Seg_Tab& t = SegTab[static_cast<std::size_t>(find_entry(seg))];
+    return !bit_at(t.shape, offset) || bit_at(t.named, offset);
 }
 
 bool has_var_map(std::uint16_t seg) { return find_entry(seg) >= 0; }
@@ -326,6 +384,19 @@ bool both_known(std::uint16_t reg) {
 
 bool first_known(std::uint16_t reg) { return regval[reg].prob[V_LO] == 1; }
 
+// Keeps the word immediates of the instruction for Resolve_Names.
+void note_immediates() {
+    const Asmcmd& a = *asmcmd_ptr;
+    if (a.size != SZ_WORD) return;
+    for (int i = 0; i < a.argnum; ++i) {
+        const operand& o = a.operand[i];
+        if (o.mode != OP_IMM || (o.op.mem.flg & MF_SEGVAL)) continue;
+        std::uint16_t seg = 0;
+        if (!data_seg_of(o.op.mem, seg)) seg = kNoSegValue;
+        imm_refs.push_back({a.adr, o.op.mem.disp.off(), seg});
+    }
+}
+
 // A direct address, or an index with a 16-bit displacement.
 bool has_address(const operand& o) {
     const std::uint8_t f = o.op.mem.flg;
@@ -336,6 +407,7 @@ bool has_address(const operand& o) {
 
 void DataPass1() {
     mark_code();
+    note_immediates();
     switch (asmcmd_ptr->argnum) {
         case 0: return;
         case 1: Decide_1(0); return;
@@ -513,6 +585,93 @@ const char* Decide_last(int i, int& arg_type) {
         case OP_DIRECT: return direct_name(o.op.mem, arg_type);
         default: arg_type = DL_NONE; return nullptr;
     }
+}
+
+// ---- Names of the marks that only shape the data -----------------------------------
+
+namespace {
+
+bool is_shape(const Seg_Tab& t, std::uint32_t x) { return bit_at(t.shape, x); }
+
+Seg_Tab* entry_of(std::uint16_t seg) {
+    const int i = seg == kNoSegValue ? -1 : find_entry(seg);
+    return i < 0 ? nullptr : &SegTab[static_cast<std::size_t>(i)];
+}
+
+// An immediate names a string start as Decide_last would name it: one that
+// is certainly a number, or an address in a COM's prefix, names nothing.
+void name_immediates() {
+    for (const ImmRef& r : imm_refs) {
+        const Seg_Tab* code = entry_of(r.at.seg());
+        if (!code || map_get(*code, r.at.off()) == VAR_SURE_CONST) continue;
+        if (is_com() && r.value < kComLowArea) continue;
+        for (const std::uint16_t seg : {r.data_seg, r.at.seg()}) {
+            Seg_Tab* t = entry_of(seg);
+            if (t && is_shape(*t, r.value) && var_defined(seg, r.value)) set_bit(t->named, r.value, true);
+        }
+    }
+}
+
+// An entry of a pointer table: the address of a text of the segment's data.
+bool text_item(std::uint16_t seg, std::uint16_t w) {
+    return w != 0 && var_defined(seg, w) && is_char(readbyte(seg, w));
+}
+
+// The number of words from `off` on that form a pointer table. The table
+// ends where the first item it points to begins, at code, at a jump table,
+// at a relocated word and at a variable that the code addresses.
+std::uint32_t table_run(std::uint16_t seg, const Seg_Tab& t, std::uint32_t off, std::uint32_t end) {
+    std::uint32_t first_item = end, n = 0;
+    for (std::uint32_t q = off; q + 2 <= end && q + 2 <= first_item; q += 2, ++n) {
+        const auto at = static_cast<std::uint16_t>(q);
+        if (t.code[q] || t.code[q + 1] || Table_Word(seg, q) || Table_Word(seg, q + 1)) break;
+        if (relocfind1(seg, at) != kNoIndex || relocfind1(seg, static_cast<std::uint16_t>(q + 1)) != kNoIndex) break;
+        if (q != off && map_get(t, q) != VAR_NONE && !is_shape(t, q)) break;
+        const std::uint16_t w = readword(seg, at);
+        if (!text_item(seg, w) || (w >= off && w < q + 2)) break;
+        if (w > off) first_item = std::min<std::uint32_t>(first_item, w);
+    }
+    return n;
+}
+
+// Names the texts a table of n words at off points to; the words are
+// written as words, by name, and are no text of their own.
+void take_table(std::uint16_t seg, Seg_Tab& t, std::uint32_t off, std::uint32_t n) {
+    Clear_Text_Marks(seg, off, off + 2 * n);
+    if (map_get(t, off) == VAR_NONE) {
+        map_set(t, off, VAR_WORD);
+        set_bit(t.shape, off, true);
+    }
+    for (std::uint32_t k = 0; k < 2 * n; ++k) set_bit(t.pointer, off + k, true);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint16_t w = readword(seg, static_cast<std::uint16_t>(off + 2 * k));
+        if (is_shape(t, w)) set_bit(t.named, w, true);
+    }
+}
+
+// Two or more addresses of texts in a row outside the code are a table of
+// messages (one is as likely a number that happens to match).
+void find_pointer_tables(std::uint16_t seg, Seg_Tab& t) {
+    const std::uint32_t end = DataEnd(seg);
+    std::uint32_t off = is_com() ? kComLowArea : 0;
+    if (const Segtab* s = segfind(seg); s && s->start.off() > off) off = s->start.off();
+    while (off + 4 <= end) {
+        const std::uint32_t n = table_run(seg, t, off, end);
+        if (n < 2) {
+            ++off;
+            continue;
+        }
+        take_table(seg, t, off, n);
+        off += 2 * n;
+    }
+}
+
+}  // namespace
+
+void Resolve_Names() {
+    name_immediates();
+    for (Seg_Tab& t : SegTab)
+        if (IsDataSeg(t.seg_addrs)) find_pointer_tables(t.seg_addrs, t);
 }
 
 // ---- The variable iterator --------------------------------------------------------

@@ -47,6 +47,15 @@ struct Seg_Tab {
     // code or tables costs nothing.
     std::vector<bool> start;
     std::vector<bool> table;
+    // Marks that only shape the data lines: a string's first byte found by
+    // the scan of the data stretches, a pointer table's first word. Nothing
+    // in the code addresses them, so the listing names one only when an
+    // immediate or a pointer table names it (`named`). Made at first use.
+    std::vector<bool> shape;
+    std::vector<bool> named;
+    // The words of pointer tables: addresses of the segment's own data,
+    // written by name, never read as text.
+    std::vector<bool> pointer;
 };
 
 extern std::vector<Seg_Tab> SegTab;
@@ -82,12 +91,23 @@ std::uint8_t Is_Var(std::uint32_t offset);
 // As Is_Var_Seg; a segment without a map (a stack, or before the data
 // pass) holds no variables.
 std::uint8_t var_in(std::uint16_t seg, std::uint16_t offset);
+// A mark that only shapes the data lines (see Seg_Tab::shape) at offset of
+// the current segment, where no variable starts yet.
+void Set_Shape_Var(std::uint16_t offset, std::uint8_t type);
+// Takes back, in [from, to) of seg, the byte marks of strings that nothing
+// names, so that a scan of the final stretch places them anew.
+void Clear_Text_Marks(std::uint16_t seg, std::uint32_t from, std::uint32_t to);
+bool Pointer_Word(std::uint16_t seg, std::uint32_t offset);
+// After the data pass: names the string starts that an immediate word of
+// the code or a pointer table addresses, and finds the pointer tables.
+void Resolve_Names();
 void Set_Sure_Const(std::uint16_t off);
 bool Sure_Const(std::uint16_t offset);
 // True when a byte, word or doubleword variable starts at cur_addr.
 bool check_var();
 // True when a variable starts at seg:offset and the listing defines it (it
-// does not lie inside bytes decoded as code, nor in a COM's prefix).
+// does not lie inside bytes decoded as code, nor in a COM's prefix, and
+// something names it).
 bool Var_Named(std::uint16_t seg, std::uint16_t offset);
 // Whether seg has a variable map: the maps are made at the start of the
 // data pass, so a segment defined later has none.

@@ -64,7 +64,7 @@ struct WordItem {
 WordItem word_item(std::uint16_t at) {
     const std::uint16_t seg = cur_addr.seg();
     const std::uint16_t w = word_at(at);
-    if (IsReloc(at)) return {segmentname(w), true};
+    if (IsReloc(at)) return {segvaluename(w), true};
     if (w == 0) return {"0", false};
     if (std::string name = code_name(seg, w); !name.empty()) return {"offset " + name, true};
     if (Var_Named(seg, w)) return {Make_name(1, seg, w), false};
@@ -146,7 +146,7 @@ void PrintDwordVar() {
             return;
         }
     }
-    output("dw\t%s, %s", IsReloc(at) ? segmentname(a) : hex_text(a), segmentname(b));
+    output("dw\t%s, %s", IsReloc(at) ? segvaluename(a) : hex_text(a), segvaluename(b));
 }
 
 // A line holds 50 characters; a continuation line 51. A "$" ends its line
@@ -313,8 +313,9 @@ void PrintQwestVar(std::uint32_t len, std::uint8_t size) {
 
 namespace {
 
+// Only a name that something in the listing uses is written.
 void write_name(int name_flag, std::uint16_t loc) {
-    if (!name_flag) return;
+    if (!name_flag || !Var_Named(cur_addr.seg(), loc)) return;
     seeklablfield();
     output_text(Make_name(1, cur_addr.seg(), loc));
 }
@@ -339,6 +340,16 @@ bool table_word_here() {
     return VarLen >= 2 && Table_Word(cur_addr.seg(), at) && Table_Word(cur_addr.seg(), at + 1u) && !IsReloc(at);
 }
 
+// The bytes of a pointer table from the current address, at most a line.
+std::uint32_t pointer_bytes_here() {
+    const std::uint16_t seg = cur_addr.seg(), at = here();
+    std::uint32_t n = 0;
+    while (n + 2 <= std::min<std::uint32_t>(VarLen, 2 * WordsNumber) && Pointer_Word(seg, at + n) &&
+           Pointer_Word(seg, at + n + 1u))
+        n += 2;
+    return n;
+}
+
 // One classified line at the current address.
 void print_line(int name_flag, std::uint16_t loc, std::uint8_t size) {
     DataClass = size;
@@ -346,6 +357,9 @@ void print_line(int name_flag, std::uint16_t loc, std::uint8_t size) {
     if (table_word_here()) {
         DataClass = DC_WORD;
         CrntFieldLen = 2;
+    } else if (const std::uint32_t n = pointer_bytes_here(); n > 0) {
+        DataClass = DC_WORD;
+        CrntFieldLen = n;
     } else {
         SetDataClass();
     }
@@ -465,7 +479,7 @@ void mark_strings(std::uint32_t start, std::uint32_t last) {
     const std::uint16_t seg = segcurr();
     std::uint32_t from = start;
     for (std::uint32_t at = start; at <= last; ++at) {
-        if (!Table_Word(seg, at)) continue;
+        if (!Table_Word(seg, at) && !Pointer_Word(seg, at)) continue;
         if (at > from) AsciiVarsSet(from, at - 1);
         from = at + 1;
     }
@@ -526,6 +540,11 @@ void outputdb(std::uint16_t start, std::uint16_t count) {
     if (!is_last_pass()) return;
     const std::uint16_t seg = segcurr();
     const num entry = cur_addr;
+    // The data pass scanned the stretches of its own decoding, which may
+    // have begun inside a text; the strings start where this stretch's
+    // texts begin.
+    Clear_Text_Marks(seg, start, stop);
+    mark_strings(start, stop);
     SetDataSeg(seg);
     Set_Next_Var(start);
     ipseek(start, 0);

@@ -161,6 +161,42 @@ void segfindbounds() {
     findlastsegend(segtab.back(), last);
 }
 
+namespace {
+
+// The first image byte that no segment holds, at or after `from` (linear);
+// -1 when every image byte from there on lies in a segment.
+long long first_byte_unheld(long long from, long long last) {
+    for (const Segtab& s : segtab) {
+        if (from > last) return -1;
+        const long long base = seg_linear(s);
+        if (base > from) return from;
+        from = std::max(from, base + s.end + 1);
+    }
+    return from <= last ? from : -1;
+}
+
+}  // namespace
+
+// Bytes of the image that no segment the program names holds (text or
+// padding before the first segment, bytes after a stack segment's initial SP
+// or past 64 KB of a segment) get a segment of their own, in the frame of
+// their first byte, so that the listing holds every byte once at its
+// address. segfindstarts places such a segment inside its frame.
+void segfillgaps() {
+    const long long last = getImageLastAddr().linear();
+    long long from = getStartAddr().linear();
+    for (long long gap; (gap = first_byte_unheld(from, last)) >= 0;) {
+        const std::uint16_t frame = static_cast<std::uint16_t>(gap / 16);
+        if (segfind(frame)) {  // the gap starts in the first paragraph of a short segment: the next one
+            from = (gap | 0xF) + 1;
+            continue;
+        }
+        segdef(frame, SEG_UNKNOWN);
+        segfindbounds();
+        from = gap;
+    }
+}
+
 std::string segmentname(std::uint16_t seg) {
     const std::uint16_t i = segfind1(seg);
     if (i == 0xFFFF) return "SEG_NOTFOUND";
@@ -168,6 +204,8 @@ std::string segmentname(std::uint16_t seg) {
     const char* prefix = (f & SEG_CODE) ? "CODE_SEG_" : (f & SEG_STACK) ? "STACK_SEG_" : (f & SEG_DATA) ? "DATA_SEG_" : "SEG_";
     return prefix + std::to_string(i + 1);
 }
+
+std::string segvaluename(std::uint16_t seg) { return segfind(seg) ? segmentname(seg) : getnum(seg); }
 
 Segflg cur_seg_typ() { return cur_seg.s.flg; }
 
@@ -197,6 +235,14 @@ std::uint16_t seg_top(std::uint16_t seg) {
     const Segtab* s = segfind(seg);
     if (!s) fatal(0, "At seg_top(seg=%Np)", seg);
     return s->top;
+}
+
+std::uint16_t seg_var_top(std::uint16_t seg) {
+    const std::uint16_t top = seg_top(seg);
+    const std::size_t i = search(seg);
+    if (i == kNoEntry || i + 1 >= segtab.size()) return top;
+    const long long room = seg_linear(segtab[i + 1]) - seg_linear(segtab[i]) - 1;
+    return room >= 0 && room < top ? static_cast<std::uint16_t>(room) : top;
 }
 
 void seg_set_end(std::uint16_t seg, std::uint16_t end) {
@@ -272,6 +318,7 @@ void segopen() {
 void segclose() {
     const std::uint16_t seg = cur_seg.s.start.seg();
     if (is_last_pass()) {
+        output_unwritten_locations(seg, cur_seg.s.start.off(), cur_seg.s.end);
         seg_out_end(seg, cur_seg.s.end);
         return;
     }

@@ -55,7 +55,11 @@ std::uint16_t segfind1(std::uint16_t seg);
 int segsettyp(std::uint16_t seg, Segflg flags);
 std::uint16_t segcurr();
 void segfindbounds();
+void segfillgaps();
 std::string segmentname(std::uint16_t seg);
+// A relocated segment value as the listing writes it: the segment's name, or
+// the number for a value that names no segment (one below the load image).
+std::string segvaluename(std::uint16_t seg);
 
 // The current segment (changes stay in cur_seg until segclose).
 Segflg cur_seg_typ();
@@ -66,6 +70,11 @@ std::uint16_t cur_seg_stretch();
 std::uint16_t SegmentNmbr();
 
 std::uint16_t seg_top(std::uint16_t seg);
+// The last offset up to which a variable may extend the segment: its top, or
+// the byte before the next segment's frame when that begins sooner (memory
+// a program uses past its data, such as a heap over the next segment, is not
+// the data segment's to list).
+std::uint16_t seg_var_top(std::uint16_t seg);
 void seg_set_end(std::uint16_t seg, std::uint16_t end);
 std::uint32_t SegSize(std::uint16_t seg);
 std::uint16_t SegEnd(std::uint16_t seg);

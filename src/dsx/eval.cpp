@@ -203,7 +203,8 @@ void startSegment(std::uint16_t seg, std::uint16_t flags, num start) {
 void outputassume(std::uint16_t reg) {
     output("%s:", getreg(reg));
     const std::uint16_t seg = AssumeVec[reg].seg;
-    output_text(seg == kAssumeNothing ? std::string("nothing") : segmentname(seg));
+    // A value that names no segment of the image (below it) is assumed as nothing.
+    output_text(seg == kAssumeNothing || !segfind(seg) ? std::string("nothing") : segmentname(seg));
     AssumeVec[reg].flg = 0;
 }
 

@@ -126,7 +126,9 @@ void relocate(std::uint16_t off, std::uint16_t seg, std::uint16_t load_seg) {
     relocdef(at.off(), at.seg());
     const std::uint16_t value = static_cast<std::uint16_t>(readword_any(at) + load_seg);
     mem_write_word(at, value);
-    segdef(value, SEG_UNKNOWN);
+    // A value below the load image (a frame the program computes from,
+    // such as the PSP's or a negative one) names no segment of the image.
+    if (value >= load_seg) segdef(value, SEG_UNKNOWN);
 }
 
 // The header's relocation table, or the unpacked program's when there is one.
@@ -195,6 +197,7 @@ int readexefile() {
     define_stack_seg(h, load_seg);
     get_seg_reloc(h, load_seg, unpacked ? &unpacked_relocs : nullptr);
     segfindbounds();
+    segfillgaps();
     psp_seg = static_cast<std::uint16_t>(load_seg - 0x10);
     stack_seg = static_cast<std::uint16_t>(h.ss + load_seg);
     locentry(cs, h.ip);
@@ -262,7 +265,10 @@ void check_seg_end() {
 void check_location() {
     if (locnext.typ == LOC_NONE || cur_addr != locnext.p) return;
     if (code_status < locnext.stat || (options.pass == 1 && code_status == locnext.stat)) jmponerr(RC_LOC_INSIDE);
-    locgetnext(1);
+    // Every location at this address is passed over (a label and a procedure
+    // may share it): none is left behind the walk.
+    const num at = locnext.p;
+    while (locnext.typ != LOC_NONE && locnext.p == at) locgetnext(1);
 }
 
 }  // namespace

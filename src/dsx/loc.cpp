@@ -247,10 +247,10 @@ void begin_run(num at) {
 
 }  // namespace
 
-void locafterbreak(std::uint16_t brk_flag) {
+bool locafterbreak(std::uint16_t brk_flag) {
     if (options.pass == 1) {
         code_status = 0;
-        return;
+        return true;
     }
     end_run(brk_flag == BRK_ERR || brk_flag == BRK_VAR ? asmcmd_ptr->adr : cur_addr);
     if (!is_last_pass()) {
@@ -264,7 +264,7 @@ void locafterbreak(std::uint16_t brk_flag) {
             prcclose();
         // The bytes of a failed instruction are data too, not lost.
         if (brk_flag == BRK_ERR || brk_flag == BRK_VAR) cur_addr = asmcmd_ptr->adr;
-        jmponerr(RC_NO_LOC);
+        return false;
     }
     code_status = locnext.stat;
     switch (brk_flag) {
@@ -278,6 +278,7 @@ void locafterbreak(std::uint16_t brk_flag) {
     begin_run(locnext.p);
     locgetnext(1);
     reset_asmcmd();
+    return true;
 }
 
 namespace {

@@ -78,7 +78,9 @@ void locentry(std::uint16_t seg, std::uint16_t off);
 Locflg locgetnext(int inc);
 void locgetfirst(std::uint16_t seg, std::uint16_t off);
 int loccheck();
-void locafterbreak(std::uint16_t brk_flag);
+// False when the segment has no further location: its code is done (the
+// pass driver's recovery code 6).
+bool locafterbreak(std::uint16_t brk_flag);
 // Prunes the tables after a pass. True when the data pass must run again:
 // its pruning took back locations that only code it no longer reaches
 // referenced, so its variable marks came partly from data.

@@ -71,7 +71,8 @@ bool on_seg_end() {
     return true;
 }
 
-// Code 6: no further location; the segment's code is done.
+// Code 6: no further location; the segment's code is done. (Reached by a
+// return, not by jmponerr: it ends every segment's walk in every pass.)
 bool on_no_loc() {
     if (stretched) {
         cur_seg_set_end(static_cast<std::uint16_t>(cur_addr.off() - 1));
@@ -96,9 +97,16 @@ bool on_out_of_file() {
     return false;
 }
 
-// Resumes after a decoding failure of kind `brk`.
+// Code 4 on the first or last pass: the bytes of the instruction cut off by
+// the location (an odd byte, an opcode without its operands) are data.
+void cut_off_before_location() {
+    if (cur_addr.off() > instr_start()) outputdb(instr_start(), static_cast<std::uint16_t>(cur_addr.off() - instr_start()));
+}
+
+// Resumes after a decoding failure of kind `brk`; false when the segment's
+// code is done.
 bool resume(std::uint16_t brk) {
-    locafterbreak(brk);
+    if (!locafterbreak(brk)) return on_no_loc();
     breakflg = 0;
     return true;
 }
@@ -116,6 +124,7 @@ bool recover(int code) {
             return resume(BRK_ERR);
         case RC_LOC_INSIDE:
             if (!is_middle_pass()) {
+                cut_off_before_location();
                 breakflg = 0;  // the walk resumes at the location
                 return true;
             }
@@ -130,35 +139,38 @@ bool recover(int code) {
 
 // After an instruction that breaks the flow: a jump table is looked for,
 // then the walk skips to the next known location (an indirect call goes on).
-void after_break() {
+// False when there is none.
+bool after_break() {
     if (!is_last_pass() && (breakflg == BRK_CALLTAB || breakflg == BRK_JMPTAB)) setjmptab();
-    if (breakflg != BRK_CALLTAB) locafterbreak(breakflg);
+    if (breakflg != BRK_CALLTAB && !locafterbreak(breakflg)) return false;
     breakflg = 0;
+    return true;
 }
 
-// Decodes, evaluates and (last pass) writes one instruction; returns
-// false for an invalid one.
-bool decode_one() {
+// Decodes, evaluates and (last pass) writes one instruction; returns 0, or
+// the recovery code that ends the walk: an invalid instruction, or no
+// location after a flow break.
+int decode_one() {
     clear_asmcmd();
-    if (!disasm_valid()) return false;
+    if (!disasm_valid()) return RC_INVALID;
     evalcmd();
     if (is_last_pass()) {
         outputcmd();
         AssumePrint();
     }
-    if (breakflg) after_break();
+    if (breakflg && !after_break()) return RC_NO_LOC;
     next_asmcmd();
     Put_relat_len();
-    return true;
+    return 0;
 }
 
-// Walks until decoding fails; returns the recovery code (the other codes
-// arrive by jmponerr).
+// Walks until decoding ends; returns the recovery code (the others arrive
+// by jmponerr).
 int walk() {
     reset_asmcmd();
     for (;;) {
         if (loccheck()) continue;
-        if (!decode_one()) return RC_INVALID;
+        if (const int code = decode_one()) return code;
     }
 }
 
@@ -189,6 +201,7 @@ void pass() {
     segfindstarts();
     if (is_data_pass()) segDataDef();
     if (is_last_pass()) {
+        Resolve_Names();
         segvarpass();
         Print_EQU();
         segoutall();

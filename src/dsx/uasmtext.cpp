@@ -266,7 +266,7 @@ void output_immediate(const operand& o, const OpName& n) {
     Asmcmd& a = *asmcmd_ptr;
     const mem& m = o.op.mem;
     if (m.flg & MF_SEGVAL) {
-        output_text(segmentname(m.disp.off()));
+        output_text(segvaluename(m.disp.off()));
         return;
     }
     if (n.text && takes_name(a, o)) {
@@ -300,6 +300,16 @@ void output_target(const char* kind, std::uint16_t seg, std::uint16_t off, bool 
     if (!defined) segatdef(seg, off, name);  // outside the image: defined in a segment at its frame
     output_text(kind);
     output_text(name);
+}
+
+// A near JMP 127 bytes forward: its short form would reach the target once
+// the jump itself is shorter (the target then moves one byte closer), so an
+// assembler shortens it by itself, and the short form with a nop after it
+// cannot reach. "near ptr" keeps the three-byte form.
+bool near_jmp_kept_near(const operand& o) {
+    if (asmcmd_ptr->cmd != CMD_JMP) return false;
+    const std::uint16_t next = static_cast<std::uint16_t>(o.op.mem.loc.off() + 2);
+    return static_cast<std::uint16_t>(o.op.mem.disp.off() - next) == 127;
 }
 
 void output_label(const char* kind, std::uint16_t seg, std::uint16_t off) {
@@ -431,7 +441,7 @@ void outputop_named(int i, int w, const OpName& name) {
         case OP_INDEX:
         case OP_DIRECT: output_memory(o, w, name); break;
         case OP_IMM: output_immediate(o, name); break;
-        case OP_NEAR_LBL: output_label("", cur_segment(), target.off()); break;
+        case OP_NEAR_LBL: output_label(near_jmp_kept_near(o) ? "near ptr " : "", cur_segment(), target.off()); break;
         case OP_NEAR_PRC: output_proc("near ptr ", cur_segment(), target.off()); break;
         case OP_FAR_PRC: output_proc("far ptr ", target.seg(), target.off()); break;
         case OP_SHORT_LBL: output_label("short ", cur_segment(), target.off()); break;

@@ -246,6 +246,11 @@ void P_read(Trx& t) {
             Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
         }
         read_one(t, buf[++n]);
+        if (buf[n].code == COD_CODEND && !start_record) {
+            // Comments after the last procedure: the program ends here.
+            t.End = true;
+            return;
+        }
         if (buf[n].code == COD_CODEND) {
             Report(t, "Procedure '%s' has no end record; translation stops", t.Cur_proc.name);
             t.End = true;

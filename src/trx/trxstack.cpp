@@ -145,8 +145,10 @@ void P_build_locvars(Trx& t, Stack_map_t* first, Stack_map_t* end) {
             q->size = static_cast<std::uint8_t>(max);
         else
             q->size = g == 1 ? SIZE_BYTE : SIZE_WORD;
+        // A gap of 4 after a slot read as a word is a long; after a slot
+        // read only as bytes it is a char array.
         if (g > q->size) {
-            if (g == 4) {
+            if (g == 4 && max != SIZE_BYTE) {
                 q->size = SIZE_DWORD;
             } else {
                 q->size = SIZE_BYTE;

@@ -78,15 +78,16 @@ TEST(DataListing, StringsOfACom) {
                     {"\t\tmov\tDX,offset var1_10b"},
                     {"\t\tmov\tAX,Word Ptr var1_18c"},
                     {"var1_10b\tdb\t'Hello$'", "\t\tdb\t0"},
-                    {"var1_112\tdb\t'THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG; 01234'", "\t\tdb\t'56789ABCDE'",
+                    // The scan's string starts that nothing names carry no name.
+                    {"\t\tdb\t'THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG; 01234'", "\t\tdb\t'56789ABCDE'",
                      "\t\tdb\t10 dup (0)"},
-                    {"var1_158\tdb\t'ERROR!$'", "\t\tdb\t'OK'", "\t\tdb\t0"},
-                    {"var1_162\tdb\t'ERRO!$OK'", "\t\tdb\t0"},
-                    {"var1_16b\tdb\t10 dup ('AB-')", "\t\tdb\t0, 0, 0"},
-                    {"var1_18c\tdb\t1, 2, 3, 4, 5", "var1_191\tdb\t'END$'", "CODE_SEG_1\tends"},
+                    {"\t\tdb\t'ERROR!$'", "\t\tdb\t'OK'", "\t\tdb\t0"},
+                    {"\t\tdb\t'ERRO!$OK'", "\t\tdb\t0"},
+                    {"\t\tdb\t10 dup ('AB-')", "\t\tdb\t0, 0, 0"},
+                    {"var1_18c\tdb\t1, 2, 3, 4, 5", "\t\tdb\t'END$'", "CODE_SEG_1\tends"},
                 });
     expect_runs(b.lst_text, {{"1000:010B 48 65 6C 6C 6F 24 \t\tvar1_10b\tdb\t'Hello$'", "1000:0111 00 \t"},
-                             {"1000:016B 000A[41 42 2D] \t\tvar1_16b\tdb\t10 dup ('AB-')"}});
+                             {"1000:016B 000A[41 42 2D] \t\t\t\tdb\t10 dup ('AB-')"}});
 }
 
 TEST(DataListing, ADataSegmentOfAnExe) {

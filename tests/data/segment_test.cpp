@@ -65,6 +65,21 @@ TEST(StringMarks, TheByteAfterAStretchTakesPartButNotOneBeyondTheImage) {
     EXPECT_TRUE(vars_of(kSeg).empty());
 }
 
+// The data pass scans the stretches of its own decoding; one that began a
+// byte into a text (its first byte taken by an instruction the last pass
+// does not keep) marked the string a byte late. The last pass scans its own
+// stretch again, and a mark that nothing names gives way.
+TEST(StringMarks, TheLastPassStartsAStringAtItsFirstByte) {
+    setup(2, {{kSeg, dsx::SEG_CODE | dsx::SEG_DATA, 0xFF, 0x100}});
+    poke(0x20, text("\xF4" "Abort, Retry$"));
+    dsx::outputdb(0x22, 12);
+    EXPECT_EQ(vars_of(kSeg), (Vars{{0x22, VAR_BYTE}}));
+    dsx::options.pass = 3;
+    dsx::cur_addr = dsx::num::make(kSeg, 0x80);
+    dsx::outputdb(0x20, 14);
+    EXPECT_EQ(lines(captured()), (Lines{"\t\tdb\t0F4h", "\t\tdb\t'Abort, Retry$'"}));
+}
+
 TEST(RelocatedWords, SegmentWordsAndFarPointersOfADataSegment) {
     struct Case {
         const char* name;
@@ -132,7 +147,7 @@ TEST(DataSegments, A64KSegment) {
     dsx::options.pass = 3;
     dsx::Set_Var_Seg(kSeg, 0, VAR_BYTE);
     dsx::PrintDataSeg(kSeg);
-    EXPECT_EQ(lines(captured()), (Lines{"var1_0\t\tdb\t65532 dup (0)", "var1_fffc\tdb\t'ABCD'"}));
+    EXPECT_EQ(lines(captured()), (Lines{"var1_0\t\tdb\t65532 dup (0)", "\t\tdb\t'ABCD'"}));
 }
 
 TEST(CodeStretches, WrittenInPlaceOfTheCode) {

@@ -113,10 +113,32 @@ TEST(DsxLoader, StackInTheStartSegment) {
     mz.ss = 0;
     mz.sp = 0x180;
     ASSERT_EQ(load(kvtest::build_mz(mz)), 0);
-    ASSERT_EQ(dsx::segtab.size(), 1u);
+    ASSERT_EQ(dsx::segtab.size(), 2u);
     EXPECT_EQ(dsx::segtab[0].flg, dsx::SEG_START | dsx::SEG_CODE);
     EXPECT_EQ(dsx::segtab[0].end, 0x17F);
     EXPECT_EQ(dsx::segtab[0].top, 0x18F);
+    // The image bytes after the initial SP are held by a segment of their own.
+    EXPECT_EQ(dsx::segtab[1].start.seg(), kLoad + 0x18);
+    EXPECT_EQ(dsx::segtab[1].flg, dsx::SEG_UNKNOWN);
+    EXPECT_EQ(dsx::segtab[1].end, 0x7F);
+}
+
+// Image bytes that no segment the program names holds get a segment in the
+// frame of their first byte: text before the first segment, the rest of the
+// image after a stack segment's initial SP.
+TEST(DsxLoader, BytesOutsideEverySegmentGetTheirOwn) {
+    MzImage mz;
+    mz.image = filled(0x300);
+    mz.cs = 2;  // 32 bytes of text before the code
+    mz.ss = 0x10;
+    mz.sp = 0x40;  // the stack segment ends at 0x13F, 0x1C0 image bytes later
+    ASSERT_EQ(load(kvtest::build_mz(mz)), 0);
+    ASSERT_EQ(dsx::segtab.size(), 4u);
+    EXPECT_EQ(seg(kLoad).flg, dsx::SEG_UNKNOWN);
+    EXPECT_EQ(seg(kLoad).end, 0x1F);
+    EXPECT_EQ(seg(kLoad + 2).flg, dsx::SEG_START | dsx::SEG_CODE);
+    EXPECT_EQ(seg(kLoad + 0x14).flg, dsx::SEG_UNKNOWN);
+    EXPECT_EQ(seg(kLoad + 0x14).end, 0x2FF - 0x140);
 }
 
 TEST(DsxLoader, Relocations) {

@@ -34,6 +34,19 @@ std::vector<EvidenceCase> cases() {
          "buf: times 40 db 0\n",
          {"db\t'No paper$'", "db\t'Read fault$'", "db\t'Incorrect DOS version'", "db\t40 dup (0)"},
          {"loc_", "\tje\t", "inc\tSP", "add\tByte Ptr [BX+SI],AL"}},
+        // A banner that nothing addresses is written without a name; the
+        // messages of a table are named by its words, the one passed in DX
+        // by the immediate.
+        {"names only where something names them",
+         "org 100h\n"
+         "start: jmp go\nbanner: db 'Vers 1.50'\n"
+         "go: mov bx, 2\n mov dx, [bx+tab]\n mov ah, 9\n int 21h\n"
+         " mov dx, bye\n call print\n mov ax, 4C00h\n int 21h\n"
+         "print: mov ah, 9\n int 21h\n ret\n"
+         "tab: dw m1, m2, m3\nm1: db 'Write protect$'\nm2: db 'Bad unit$'\nm3: db 'Not ready$'\nbye: db 'Bye$'\n",
+         {"\t\tdb\t'Vers 1.50'", "\tdw\tvar1_12c, var1_13a, var1_143", "var1_12c\tdb\t'Write protect$'",
+          "var1_13a\tdb\t'Bad unit$'", "var1_143\tdb\t'Not ready$'", "mov\tDX,offset var1_14d", "var1_14d\tdb\t'Bye$'"},
+         {"var1_102"}},
     };
 }
 

@@ -42,13 +42,8 @@ bool is_program(const fs::path& p) {
 
 // Programs whose listings do not re-assemble to their size yet, with what
 // is still wrong: they are reported, not failed, until dsx handles them.
-const std::map<std::string, std::string> kKnownFaults = {
-    {"v1.25/COMMAND.COM", "re-assembles to another size; not analysed yet"},
-    {"v1.25/FORMAT.COM", "re-assembles to another size; not analysed yet"},
-    {"v1.25/LINK.EXE", "re-assembles to another size; not analysed yet"},
-    {"v2.0/CREF.EXE", "the assembler refuses short jumps out of range and a name used, not defined"},
-    {"v2.0/PROHST.EXE", "the assembler refuses names used and not defined"},
-};
+// None at present: every program re-assembles to its size.
+const std::map<std::string, std::string> kKnownFaults = {};
 
 // One row of the report, and the failures of a program that does not
 // re-assemble to its size.

@@ -127,7 +127,8 @@ Reassembly reassemble(const std::string& program, const TempDir& dir, const Byte
     }
     const std::string patched = dir.file("patched.asm"), image = dir.file(exe ? "new.exe" : "new.bin");
     write_text(patched, patch_for_assembler(read_text(asm_file), read_text(lst_file)));
-    const auto m = run(masm_path(), {"-Zm", exe ? "-mz" : "-bin", "-Fo" + image, patched});
+    // The assembler writes its error file into the work folder, not the current one.
+    const auto m = run(masm_path(), {"-Zm", exe ? "-mz" : "-bin", "-Fo" + image, "-Fw" + dir.file("patched.err"), patched});
     r.assembled = m.status == 0 && std::filesystem::exists(image);
     if (!r.assembled) {
         r.log = m.out + m.err;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "trx/trx.h"
 
@@ -82,7 +83,7 @@ std::vector<Record_t> procedure(std::uint32_t name, const std::vector<Record_t>&
 }
 
 TrxResult run_trx(const TempDir& dir, const TrxFiles& files, const std::vector<std::string>& options,
-                  const std::vector<std::string>& names) {
+                  const std::vector<std::string>& names, const std::vector<std::string>& env) {
     const std::string base = dir.file("prog");
     std::FILE* cod = std::fopen((base + ".cod").c_str(), "wb");
     for (const auto& r : files.records) write_record(cod, r);
@@ -100,8 +101,13 @@ TrxResult run_trx(const TempDir& dir, const TrxFiles& files, const std::vector<s
     args.insert(args.end(), options.begin(), options.end());
     for (const auto& n : names) args.push_back(n == "prog" ? base : dir.file(n));
     TrxResult res;
+    for (const auto& e : env) {
+        const auto eq = e.find('=');
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
     testing::internal::CaptureStderr();
     res.status = trx::trx_run(args, false);
+    for (const auto& e : env) unsetenv(e.substr(0, e.find('=')).c_str());
     res.err = testing::internal::GetCapturedStderr();
     std::string c_file = base + ".R";
     if (names.size() > 1) c_file = trx::C_file_name(dir.file(names[1]));

@@ -55,8 +55,9 @@ struct TrxResult {
 
 // Writes prog.cod, prog.glb and prog.R in `dir` and runs trx with
 // `options` and the words `names` (default: "prog").
+// `env` entries ("NAME=value") are set for the run and removed after it.
 TrxResult run_trx(const TempDir& dir, const TrxFiles& files, const std::vector<std::string>& options = {},
-                  const std::vector<std::string>& names = {"prog"});
+                  const std::vector<std::string>& names = {"prog"}, const std::vector<std::string>& env = {});
 
 // One procedure (records `body`) through trx; returns the C text after the
 // code-section banner.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/console.h"
 #include "support/trxrun.h"
 #include "trx/trx.h"
 
@@ -54,6 +55,20 @@ TEST(Driver, CodeEndOnlyWritesTheBanner) {
     EXPECT_TRUE(res.crlf);
 }
 
+// A listing's closing remarks stand after its last procedure, before "END":
+// they end the program quietly, not as a procedure without its end record.
+TEST(Driver, CommentsBeforeCodeEndEndTheProgram) {
+    TempDir dir;
+    TrxFiles f = one_procedure({});
+    f.records.pop_back();
+    for (const Record_t& c : comment_records("/* last words */\n")) f.records.push_back(c);
+    f.records.push_back(kvtest::code_end());
+    const auto res = kvtest::run_trx(dir, f);
+    EXPECT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.err.find("has no end record"), std::string::npos) << res.err;
+    EXPECT_NE(res.c_text.find("proc_1()"), std::string::npos) << res.c_text;
+}
+
 TEST(Driver, BadMagicDeletesTheOutput) {
     TempDir dir;
     TrxFiles f = one_procedure({});
@@ -71,6 +86,116 @@ TEST(Driver, FunctionHeadOfAnEmptyProcedure) {
               "\t\tnear proc_1()\n"
               "/****************************************************************************/\n"
               "{\n;\n}");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Driver, OutputNames) {
+    const struct {
+        std::vector<std::string> names;
+        const char* c_file;
+    } rows[] = {{{"prog"}, "prog.R"}, {{"prog", "out"}, "out.R"}, {{"prog", "out.c"}, "out.c"}};
+    for (const auto& row : rows) {
+        TempDir dir;
+        TrxFiles f = one_procedure({});
+        f.c_head.clear();
+        const auto res = kvtest::run_trx(dir, f, {}, row.names);
+        EXPECT_EQ(res.status, 0) << res.err;
+        EXPECT_TRUE(std::filesystem::exists(dir.file(row.c_file))) << row.c_file;
+        EXPECT_NE(res.c_text.find("near proc_1()"), std::string::npos);
+    }
+    TempDir dir;
+    const auto res = kvtest::run_trx(dir, one_procedure({}), {}, {"prog", "out", "third"});
+    EXPECT_NE(res.err.find("Extra parameter \""), std::string::npos);
+    EXPECT_EQ(res.status, 0);
+}
+
+TEST(Driver, PagingHeadersEvery56Lines) {
+    TempDir dir;
+    {
+        trx::Trx t;
+        t.Opt_paging = 1;
+        t.the_date = "05-Mar-1991";
+        t.the_time = "09:07 pm";
+        ASSERT_TRUE(t.fp.open(dir.file("out.c")));
+        for (int i = 0; i < 200; ++i) {
+            trx::Put(t, "%d", i);
+            trx::PutNL(t);
+        }
+        t.fp.close();
+    }
+    const std::string text = kvtest::read_text(dir.file("out.c"));
+    // After the line ends of the lines 0, 55, 111 and 167.
+    std::string want;
+    for (int i = 0; i < 200; ++i) {
+        want += std::to_string(i) + "\r\n";
+        if (i == 0 || (i >= 55 && (i - 55) % 56 == 0))
+            want += " Page " + std::to_string(i == 0 ? 1 : 2 + (i - 55) / 56) + "     05-Mar-1991 09:07 pm\r\n\r\n";
+    }
+    EXPECT_EQ(text, want);
+}
+
+TEST(Driver, DateAndTimeTexts) {
+    TempDir dir;
+    const auto res = kvtest::run_trx(dir, one_procedure({}), {"-p"}, {"prog"}, {"SOURCE_DATE_EPOCH=1709676000"});
+    EXPECT_NE(res.c_text.find(" Page 1     05-Mar-2024 10:00 pm\n\n"), std::string::npos) << res.c_text;
+    EXPECT_EQ(trx::month2str(13), "??mon??");
+}
+
+TEST(Driver, TooLongProcedureFailsAndTheNextIsTranslated) {
+    for (unsigned records : {2175u, 2176u}) {
+        SCOPED_TRACE(records);
+        TempDir dir;
+        TrxFiles f;
+        f.records = kvtest::procedure(1, std::vector<Record_t>(records - 1, instr(I_CLC)));
+        auto second = kvtest::procedure(2, {instr(I_STC)});
+        f.records.insert(f.records.end(), second.begin(), second.end());
+        f.records.push_back(kvtest::code_end());
+        const auto res = kvtest::run_trx(dir, f);
+        EXPECT_EQ(res.status, 0) << res.err;
+        const bool fails = records == 2176;
+        EXPECT_EQ(res.c_text.find("near proc_1()") != std::string::npos, !fails);
+        EXPECT_EQ(res.c_text.find("\n\t/*\n\t * Here FAIL occured : Procedure is too long.Attempt to increase the "
+                                  "number of passes in DSX\n\t * Skip to next procedure\n\t */\n\n") != std::string::npos,
+                  fails);
+        EXPECT_NE(res.c_text.find("near proc_2()"), std::string::npos);
+    }
+}
+
+TEST(Driver, FailedProcedureIsFollowedByTheNext) {
+    TempDir dir;
+    TrxFiles f;
+    // 1001 labels overflow the label table.
+    f.records.push_back(kvtest::proc_start(1));
+    for (int i = 0; i < 1001; ++i) f.records.push_back(kvtest::label(static_cast<std::uint32_t>(i), 1));
+    f.records.push_back(kvtest::proc_end(1));
+    auto second = kvtest::procedure(2, {});
+    f.records.insert(f.records.end(), second.begin(), second.end());
+    f.records.push_back(kvtest::code_end());
+    const auto res = kvtest::run_trx(dir, f);
+    EXPECT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.c_text.find("Here FAIL occured : Labels table overflow in proc 'proc_1'"), std::string::npos);
+    EXPECT_NE(res.err.find("FAIL in procedure 'proc_1': Labels table overflow in proc 'proc_1'"), std::string::npos);
+    EXPECT_NE(res.c_text.find("near proc_2()"), std::string::npos);
+}
+
+TEST(Driver, LabelWithoutCountKeepsItsJump) {
+    const std::string c = kvtest::translate({kvtest::jump(I_JMP, 3), kvtest::label(3, 0), instr(I_CLC)});
+    EXPECT_NE(c.find("\nlabel_3:"), std::string::npos) << c;
+    const std::string unused = kvtest::translate({kvtest::label(4, 0), instr(I_CLC)});
+    EXPECT_EQ(unused.find("label_4"), std::string::npos) << unused;
+}
+
+TEST(Driver, EscBetweenProceduresDeletesTheOutput) {
+    TempDir dir;
+    kv::console_open(kv::ConsoleKind::Memory, false);
+    kv::mem_push_keys({'x', kv::key::Esc});
+    const auto res = kvtest::run_trx(dir, one_procedure({}), {"-e"});
+    kv::console_close();
+    EXPECT_EQ(res.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("prog.R")));
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ SEG_3		ends
 DATA_SEG_4	segment para public
 		assume  CS:DATA_SEG_4, DS:DATA_SEG_4, SS:STACK_SEG_5, ES:nothing
 
-var4_0		db	'data'
+		db	'data'
 		db	0, 34h, 12h
 		db	9 dup (?)
 
