@@ -182,7 +182,7 @@ TEST(Driver, FailedProcedureIsFollowedByTheNext) {
 }
 
 TEST(Driver, LabelWithoutCountKeepsItsJump) {
-    const std::string c = kvtest::translate({kvtest::jump(I_JMP, 3), kvtest::label(3, 0), instr(I_CLC)});
+    const std::string c = kvtest::translate({kvtest::jump(I_JMP, 3), instr(I_STC), kvtest::label(3, 0), instr(I_CLC)});
     EXPECT_NE(c.find("\nlabel_3:"), std::string::npos) << c;
     const std::string unused = kvtest::translate({kvtest::label(4, 0), instr(I_CLC)});
     EXPECT_EQ(unused.find("label_4"), std::string::npos) << unused;
