@@ -70,7 +70,7 @@ struct Classified {
 };
 
 std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_upper(static_cast<unsigned char>(c));
     return s;
 }
 
