@@ -160,7 +160,8 @@ constexpr std::uint32_t kPlainSegBase = 40000;
 // --- Errors (fatal.cpp) -----------------------------------------------------
 
 [[noreturn]] void prx_fatal(const std::string& message);
-[[noreturn]] void errorword(const Prx& p, std::string_view word);
+// "unrecognized word:WORD in line:LINE " (or another head than "unrecognized word:").
+[[noreturn]] void errorword(const Prx& p, std::string_view word, std::string_view head = "unrecognized word:");
 
 // --- Operands (prxoper.cpp) ---------------------------------------------------
 
