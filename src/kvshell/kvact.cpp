@@ -310,6 +310,14 @@ int Act_go(Shell& sh) {
 
 // --- The phases ---------------------------------------------------------------------
 
+namespace {
+
+// A file name as a phase's argument: one that begins with "-" would be
+// read as an option, so it is named through the current directory.
+std::string file_arg(const std::string& name) { return !name.empty() && name[0] == '-' ? "./" + name : name; }
+
+}  // namespace
+
 std::vector<std::string> dsx_args(const Shell& sh) {
     std::vector<std::string> argv = {
         "dsx",
@@ -320,21 +328,21 @@ std::vector<std::string> dsx_args(const Shell& sh) {
         "-e",
     };
     if (sh.frmt.crnt == 0) argv.push_back("-a");
-    argv.insert(argv.end(), {"-o", field_name(sh.asm_file), field_name(sh.input_file)});
+    argv.insert(argv.end(), {"-o", file_arg(field_name(sh.asm_file)), file_arg(field_name(sh.input_file))});
     return argv;
 }
 
 std::vector<std::string> prxparse_args(const Shell& sh) {
-    std::vector<std::string> argv = {"prxparse", "-e", sh.first_name};
-    if (!blank(sh.C_file)) argv.push_back(c_name(sh));
+    std::vector<std::string> argv = {"prxparse", "-e", file_arg(sh.first_name)};
+    if (!blank(sh.C_file)) argv.push_back(file_arg(c_name(sh)));
     return argv;
 }
 
 std::vector<std::string> trx_args(const Shell& sh) {
     std::vector<std::string> argv = {"trx", "-e"};
     if (sh.arg.crnt == 0) argv.push_back("-a");  // the toggle shows "ON "
-    argv.push_back(sh.first_name);
-    if (!blank(sh.C_file)) argv.push_back(c_name(sh));
+    argv.push_back(file_arg(sh.first_name));
+    if (!blank(sh.C_file)) argv.push_back(file_arg(c_name(sh)));
     return argv;
 }
 
