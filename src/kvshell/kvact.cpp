@@ -261,8 +261,11 @@ int Act_dos_call(Shell& sh) {
     const std::string command = field_name(sh.DOS_call);
     if (command.empty()) return 1;
     // The interpreter runs the text only when it names no program that can
-    // be started: a command that ran and failed is not run twice.
-    if (Execute(sh, ChildKind::Command, split_words(command)).started) return 1;
+    // be started: a command that ran and failed is not run twice. Text with
+    // the interpreter's own syntax (quotes, redirection, pipes, variables)
+    // means nothing split at blanks, so it goes to the interpreter at once.
+    const bool shell_syntax = command.find_first_of("'\"\\<>|&;$`*?()") != std::string::npos;
+    if (!shell_syntax && Execute(sh, ChildKind::Command, split_words(command)).started) return 1;
     if (Execute(sh, ChildKind::Interpreter, {interpreter(), "-c", command}).started) return 1;
     Error(sh, "Can't execute command " + command);
     return 0;

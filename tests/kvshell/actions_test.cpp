@@ -243,6 +243,22 @@ TEST_F(ActionsTest, EditorCallFallsBackToTheInterpreterOnlyWhenNotStarted) {
     EXPECT_EQ(Get_key(sh), key::Down);
 }
 
+// Quotes, redirections and pipes are the interpreter's syntax: split at
+// blanks they would reach the program as its arguments.
+TEST_F(ActionsTest, EditorCallWithShellSyntaxGoesToTheInterpreter) {
+    for (const char* command : {"vi \"my prog.R\"", "cat prog.R > copy.R", "grep x prog.R | less"}) {
+        SCOPED_TRACE(command);
+        calls.clear();
+        set(sh.DOS_call, command);
+        keys({key::Enter});
+        results = {{true, 0, {}}};
+        EXPECT_EQ(Act_dos_call(sh), 1);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].kind, ChildKind::Interpreter);
+        EXPECT_EQ(calls[0].argv, (Args{interpreter(), "-c", command}));
+    }
+}
+
 TEST_F(ActionsTest, ShellKeyStartsTheInterpreter) {
     keys({key::F9, key::Esc});
     ASSERT_TRUE(run_menu(0));
