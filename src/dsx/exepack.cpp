@@ -77,7 +77,7 @@ struct Unpacker {
         std::uint8_t value = 0;
         if (!take(value) || count > dst) return false;
         dst -= count;
-        std::memset(&buf[dst], value, count);
+        std::memset(buf.data() + dst, value, count);
         return true;
     }
     // Byte by byte, as the stub copies: when the output lies below the input
@@ -85,7 +85,7 @@ struct Unpacker {
     bool copy(std::size_t count) {
         if (count > src || count > dst) return false;
         if (dst >= src) {
-            std::memmove(&buf[dst - count], &buf[src - count], count);
+            std::memmove(buf.data() + (dst - count), buf.data() + (src - count), count);
             src -= count, dst -= count;
         } else {
             while (count--) buf[--dst] = buf[--src];
@@ -141,7 +141,11 @@ ExepackResult exepack_unpack(std::span<const std::uint8_t> image, std::uint16_t 
 void exepack_reset() { exepack_note = ExepackNote{}; }
 
 bool exepack_load(exehead& h, std::vector<ExepackReloc>& relocs) {
-    const std::span<const std::uint8_t> image(mem_at(start_addr), filelen);
+    // The bytes that came from the file: a header or table that reaches into
+    // the rest of the image length (a file ending inside its last page)
+    // points outside the file.
+    const std::uint32_t loaded = end_addr.linear() + 1 - start_addr.linear();
+    const std::span<const std::uint8_t> image(mem_at(start_addr), loaded);
     Unpacked u;
     switch (exepack_unpack(image, h.cs, kSpaceSize - start_addr.linear(), u)) {
         case ExepackResult::NotPacked: return false;
@@ -149,7 +153,7 @@ bool exepack_load(exehead& h, std::vector<ExepackReloc>& relocs) {
         case ExepackResult::Unpacked: break;
     }
     const std::uint32_t len = static_cast<std::uint32_t>(u.image.size());
-    exepack_note = ExepackNote{true, filelen, len};
+    exepack_note = ExepackNote{true, loaded, len};
     std::memset(mem_at(start_addr), 0, std::max(filelen, len));
     std::memcpy(mem_at(start_addr), u.image.data(), len);
     filelen = len;

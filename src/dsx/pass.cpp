@@ -12,6 +12,7 @@
 #include "dsx/dsxtab.h"
 #include "dsx/eval.h"
 #include "dsx/file.h"
+#include "dsx/jmptab.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
 #include "dsx/output.h"
@@ -153,6 +154,7 @@ int decode_one() {
     clear_asmcmd();
     if (const int code = disasm_rc()) return code;
     evalcmd();
+    if (!is_last_pass()) note_code_addresses();
     if (is_last_pass()) {
         outputcmd();
         AssumePrint();

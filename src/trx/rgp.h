@@ -3,16 +3,24 @@
 // statements, folds register loads into the statements that use them and
 // writes hidden loads out where the table is given up.
 //
-// Reads and writes: the record buffer and the table below (Trx::rgp). The
-// statement writer calls, for every simple statement, HL_to_X,
-// RM_Table_refresh, X_to_HL, Hide_Down_Or_Put, then Oprnds_equal_conv or
-// Conv_To_Immediate, then Delete_If_Possible; the translator follows, then
-// RM_Table_Old := RM_Table. The operand writer (Make_name_reg) reads
-// RM_Table_Old to print a register known to hold a number as that number.
+// Reads and writes: the record buffer and the table below (Trx::rgp); writes
+// the assignments of hidden values through Put. The statement writer calls,
+// for every simple statement, HL_to_X, RM_Table_refresh, X_to_HL,
+// Hide_Down_Or_Put, then Oprnds_equal_conv or Conv_To_Immediate, then
+// Delete_If_Possible; the translator follows, then RM_Table_Old := RM_Table.
+// The operand writer (Make_name_reg) reads RM_Table_Old to print a register
+// known to hold a number as that number; the translators ask Known_old and
+// Known_new before they print a register's value.
+//
+// The invariant kept: a hidden value (a load that was not written) is
+// written out before any statement whose C text names the register, before
+// memory that it was read from is written, and when the table is given up;
+// the table never outlives the run of statements it was built on.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "trx/trxtypes.h"
 
@@ -29,6 +37,7 @@ struct RM_Table_t {
     std::uint8_t hide = 0;
     std::uint8_t used = 0;
 };
+enum : std::uint8_t { USED_CONSUMED = 1, USED_SPLIT = 2 };
 
 // Entries by register number (1 si .. 20 sp); 21 is the top of the stack
 // ("st"); 0 is unused.
@@ -41,11 +50,15 @@ struct Rgp_state {
     RM_Table_arr RM_Table_Old{};
     // The registers of the current instruction (Regs_Of_Instr).
     std::array<std::uint8_t, 8> Regs{};
+    // Entries the table step of the current record set (bit per register),
+    // so that X_to_HL knows whether a word or its halves hold the result.
+    std::uint32_t touched = 0;
 };
 
 // At the start of every procedure (both tables empty).
 void Rgp_init(Trx& t);
-// Gives the table up: writes the hidden values still needed, then empties it.
+// Gives the table up: writes the hidden values still needed, then empties
+// both tables.
 void RM_Table_init(Trx& t);
 void RM_Table_refresh(Trx& t, Rec r);
 void HL_to_X(Trx& t, Rec r);
@@ -54,12 +67,27 @@ void Hide_Down_Or_Put(Trx& t, Rec r);
 void Oprnds_equal_conv(Trx& t, Rec r);
 void Conv_To_Immediate(Trx& t, Rec r);
 void Delete_If_Possible(Trx& t, Rec r);
+// The entry that operand `i` of `r` gives a register it is moved into.
+RM_Table_t Get_Oprnd_For_RM_Table(Trx& t, const kv::cod::Record_t* r, unsigned i);
+void Regs_Of_Instr(Trx& t, const kv::cod::Record_t* r);
+bool Reg_in_Regs_Of_Instr(const Trx& t, unsigned reg);
 // "reg = value;" from RM_Table_Old (old) or RM_Table.
 void Put_Reg(Trx& t, unsigned reg, bool old);
 // The C text of the register's known value, or "? ".
 void Put_Reg_Val(Trx& t, unsigned reg);
 void Put_Reg_Val_Old(Trx& t, unsigned reg);
+// The same text as a string: the value in RM_Table_Old (old) or RM_Table.
+std::string Reg_val_text(Trx& t, unsigned reg, bool old);
 // The trace of RM_Table_Old under -?.
 void PutRegs(Trx& t);
+
+// The register's value before (old) or after the current statement can be
+// printed in its place: known, and not half of a memory word.
+bool Known_old(const Trx& t, unsigned reg);
+bool Known_new(const Trx& t, unsigned reg);
+// Every register the record reads or changes, explicit operands, implicit
+// registers and the registers of the string instructions alike.
+bool Rec_changes(Trx& t, const kv::cod::Record_t* r, unsigned reg);
+bool Rec_uses(Trx& t, const kv::cod::Record_t* r, unsigned reg);
 
 }  // namespace trx

@@ -6,9 +6,11 @@
 // of propagation. Writes: C text through Put, Trx::trnsf.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/codfile.h"
 #include "trx/trxtypes.h"
 
 namespace trx {
@@ -26,6 +28,15 @@ struct Trnsf_state {
 
 // Empties the call-argument stack (start of every procedure).
 void Call_init(Trx& t);
+// Keeps operand `i` of `r` (ok 1) or a text (ok 0) as the new top entry;
+// more than kCallStackSize entries is Fail "Call stack overflow".
+void Push(Trx& t, const kv::cod::Record_t* r, unsigned i);
+void Push_str(Trx& t, const std::string& text);
+// Removes the top entry and returns its text; "" on an empty stack.
+std::string Pop(Trx& t);
+bool Empty(const Trx& t);
+// `ok` of the top entry; false on an empty stack.
+bool Top_ok(const Trx& t);
 
 Rec I_mov(Trx& t, Rec r, Rec e);
 Rec I_push(Trx& t, Rec r, Rec e);

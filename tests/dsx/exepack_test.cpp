@@ -1,13 +1,17 @@
 // EXEPACK-packed programs: dsx lists the program the stub would unpack, the
 // same listing as the unpacked original's but for the head line; corrupt
 // packed files end with the stub's message; -k lists the file as it is.
+// Also the tables that grow for large programs, and the inputs the
+// unpacker's fuzz target kept.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
 #include "dsx/dsxtest.h"
+#include "dsx/exepack.h"
 #include "support/exepacker.h"
 
 namespace {
@@ -182,6 +186,7 @@ TEST_F(DsxExepack, CorruptPackedFiles) {
                  if ((b[at] & 0xFC) == 0xB0) b[at] &= 0xFE;
          }},
         {"relocation count past the table", [](Bytes& b) { put16(b, table_at(b), 0x7FFF); }},
+        {"file ending inside its last page, in the relocation table", [](Bytes& b) { b.resize(table_at(b) + 10); }},
         {"relocation table past the end of the file", [](Bytes& b) {
              b.resize(table_at(b) + 10);
              put16(b, 2, static_cast<std::uint16_t>(b.size() % 512));
@@ -258,6 +263,48 @@ TEST(DsxTables, GrowPastTheirFigures) {
     for (const std::string& name : {"loc_" + std::to_string(kJumps), "proc_" + std::to_string(kCalls),
                                    "SEG_" + std::to_string(kSegs + 1)})
         EXPECT_NE(text.find("\n" + name), std::string::npos) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// The inputs the unpacker's fuzz target kept (tests/fixtures/fuzz/exepack:
+// CS, then a load image), each made into an MZ file with that CS: dsx ends
+// with the stub's message exactly where the unpacker finds the data corrupt,
+// and an unpacked program's listing says it was unpacked.
+TEST(DsxExepackFuzz, KeptInputs) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> inputs;
+    for (const auto& e : fs::directory_iterator(kvtest::source_path("tests/fixtures/fuzz/exepack")))
+        inputs.push_back(e.path());
+    ASSERT_FALSE(inputs.empty());
+    for (const auto& path : inputs) {
+        SCOPED_TRACE(path.filename().string());
+        const Bytes data = kvtest::read_file(path.string());
+        if (data.size() < 2) continue;
+        MzImage mz;
+        mz.cs = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
+        mz.image.assign(data.begin() + 2, data.end());
+        if (mz.image.empty()) mz.image.push_back(0x90);
+        dsx::Unpacked u;
+        const auto result = dsx::exepack_unpack(mz.image, mz.cs, dsx::kSpaceSize - dsx::kFirstAllocPara * 16u, u);
+        TempDir dir;
+        kvtest::write_file(dir.file("f.exe"), kvtest::build_mz(mz));
+        const auto r = kvtest::run_dsx({"-a", "-o", dir.file("f.asm"), dir.file("f.exe")});
+        const std::string message = kv::con_row_text(23, 2, 76);
+        if (result == dsx::ExepackResult::Corrupt) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(message.find("FATAL ERROR: Packed file is corrupt"), 0u) << message;
+            continue;
+        }
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status;
+        EXPECT_EQ(message.find("Packed file is corrupt"), std::string::npos) << message;
+        if (r.status == 0) {
+            EXPECT_EQ(kvtest::read_text(dir.file("f.asm")).find("EXEPACK-packed") != std::string::npos,
+                      result == dsx::ExepackResult::Unpacked);
+        }
+    }
 }
 
 }  // namespace

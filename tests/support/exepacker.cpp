@@ -113,7 +113,7 @@ MzImage parse_mz(const Bytes& file) {
     mz.ip = get16(file, 20), mz.cs = get16(file, 22), mz.retab = get16(file, 24);
     for (unsigned i = 0; i < get16(file, 6); ++i)
         mz.relocs.emplace_back(get16(file, mz.retab + 4u * i), get16(file, mz.retab + 4u * i + 2));
-    const std::size_t start = mz.hsize * 16u;
+    const std::size_t start = std::min<std::size_t>(mz.hsize * 16u, file.size());
     const std::size_t len = (mz.fsize - 1u) * 512u + (mz.lastpage ? mz.lastpage : 512u) - start;
     mz.image.assign(file.begin() + static_cast<std::ptrdiff_t>(start),
                     file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), start + len)));

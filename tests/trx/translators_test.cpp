@@ -39,23 +39,6 @@ std::vector<Record_t> sample(unsigned code) {
 
 // Codes still written as "not translated yet", by the module that owns them.
 const std::set<std::string> kStillPlaceholder = {
-    // trxtrnsf
-    "I_MOV", "I_PUSH", "I_POP", "I_XCHG", "I_XLAT", "I_IN", "I_OUT", "I_LEA", "I_LDS", "I_LES", "I_LAHF",
-    "I_SAHF", "I_PUSHF", "I_POPF",
-    // trxarthm
-    "I_ADD", "I_ADC", "I_AAA", "I_DAA", "I_INC", "I_SUB", "I_AAS", "I_DAS", "I_DEC", "I_NEG", "I_CMP", "I_MUL",
-    "I_IMUL", "I_AAM", "I_SBB", "I_AAD", "I_DIV", "I_IDIV", "I_CBW", "I_CWD",
-    // trxbit
-    "I_NOT", "I_AND", "I_OR", "I_XOR", "I_TEST", "I_SAL", "I_SAR", "I_SHR", "I_ROL", "I_ROR", "I_RCL", "I_RCR",
-    // trxstr
-    "I_REP", "I_REPE", "I_REPNE", "I_MOVS", "I_MOVSB", "I_MOVSW", "I_CMPS", "I_CMPSB", "I_CMPSW", "I_SCAS",
-    "I_SCASB", "I_SCASW", "I_LODS", "I_LODSB", "I_LODSW", "I_STOS", "I_STOSB", "I_STOSW",
-    // trxjmp
-    "I_JZ", "I_JNZ", "I_JS", "I_JNS", "I_JO", "I_JNO", "I_JP", "I_JNP", "I_JB", "I_JNB", "I_JBE", "I_JA", "I_JL",
-    "I_JGE", "I_JLE", "I_JG", "I_JCXZ", "I_LOOP", "I_LOOPE", "I_LOOPNE", "I_JMP",
-    // trxcntrl
-    "I_CALL", "I_RET", "I_STC", "I_CLC", "I_CMC", "I_STD", "I_CLD", "I_STI", "I_CLI", "I_HLT", "I_WAIT",
-    "I_ESC", "I_LOCK", "I_INT", "I_INTO", "I_IRET",
 };
 
 TEST(Translators, EveryFileCodeHasATranslator) {
@@ -72,8 +55,19 @@ TEST(Translators, CodesStillWrittenAsPlaceholders) {
     EXPECT_EQ(placeholder, kStillPlaceholder);
 }
 
+// No translator writes the placeholder any more; the placeholder itself
+// still names its record.
 TEST(Translators, PlaceholderNamesItsRecord) {
-    EXPECT_EQ(kvtest::run_translator({instr(I_MOV, reg(R_AX), reg(R_BX))}), "/* not translated yet: I_MOV */");
+    kvtest::TempDir dir;
+    const std::string out = dir.file("out.c");
+    {
+        trx::Trx t;
+        ASSERT_TRUE(t.fp.open(out));
+        Record_t r = instr(I_STC);
+        trx::Not_translated(t, &r, &r + 1);
+        t.fp.close();
+    }
+    EXPECT_EQ(kvtest::read_text(out), "/* not translated yet: I_STC */");
 }
 
 }  // namespace
