@@ -70,7 +70,7 @@ struct Classified {
 };
 
 std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_upper(static_cast<unsigned char>(c));
     return s;
 }
 
@@ -221,6 +221,8 @@ void data_line(Prx& p, std::string_view line, const Classified& c) {
         std::uint32_t offset = 0;
         scan_hex(n.second_name, offset);
         p.var_record.name = var_name_code(n.suffix, offset);
+        if (p.var_declarator.count(p.var_record.name))
+            errorword(p, build_name(p.var_record.name, OPR_VAR), "variable defined twice:");
         p.data_context = true;
     }
     if (p.data_context) scan_data(p, line, std::min(c.pos, line.size()), c.result);
@@ -243,7 +245,8 @@ std::optional<std::string> act(Prx& p, std::string_view line) {
     case I_INT: return interrupt(p, line, c);
     case I_REP: case I_REPE: case I_REPNE: case I_LOCK: return prefix(p, line, c);
     case COD_DB: case COD_DW: case COD_DD: data_line(p, line, c); break;
-    case COD_SEGMENT: case COD_ENDS: close_variable(p); break;
+    case COD_SEGMENT: close_variable(p); note_segment(p, c.name); break;
+    case COD_ENDS: close_variable(p); break;
     case COD_EXTRN: case COD_INCLUDE: case COD_TITLE: case COD_SUBTTL: put_comment(p, line); break;
     case COD_PAGE: case COD_NOTHING: case COD_ASSUME: case COD_EQU: break;
     default: instruction(p, line, c); break;
@@ -350,6 +353,11 @@ void put_record(Prx& p, const Record_t& r) {
         A_put_var_table(p);
         p.data_context = false;
     }
+    // A label's address as a value ("mov ax,offset loc_5" is "ax = &label_5"):
+    // the C file declares a stand-in for it. Jumps name labels as targets.
+    if (r.code < COD_LABEL && (r.code < I_JZ || r.code > I_JMP))
+        for (const Operand_t& o : r.instr)
+            if (o.type == OPR_LABEL && o.mode == MODE_IMM) p.label_refs.insert(o.name_code);
     if (!write_record(p.CODE, r)) prx_fatal("write error on the .cod file");
 }
 
@@ -375,10 +383,10 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
     const std::string text = read_listing(p, base);
     if (p.Envir) kv::Draw_box(kv::Program::Prx);
     open_outputs(p, base, cfile);
-    write_c_head(p);
     line_loop(p, text);
     // A listing cut before its "END" line keeps its last variable.
     close_variable(p);
+    write_c_data(p);
     download_GLBL(p);
     close_outputs(p);
 }
@@ -395,6 +403,11 @@ int prx_run(const std::vector<std::string>& args, bool open_console, std::string
         p.Envir = envir;
         prx_parse(p, args[first], args.size() > first + 1 ? args[first + 1] : std::string());
     } catch (const kv::ProgramExit& e) {
+        // The C file keeps the declarations written before the error.
+        if (p.DATA.is_open() && !p.c_file_done) {
+            write_c_data(p);
+            p.DATA.close();
+        }
         const bool on_terminal = kv::console_kind() == kv::ConsoleKind::Terminal;
         if (open_console) kv::console_close();
         if (on_terminal && !e.message.empty()) std::cerr << e.message << '\n';

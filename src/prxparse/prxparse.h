@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,17 @@ struct Prx {
     std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
     Record_t code_record;
     Vrec_t var_record;
+    // The data section, written to the C file at the end: a declaration
+    // may name a variable, label, procedure or segment that comes later,
+    // and the file then declares those first (C++ wants every name
+    // declared before its use).
+    std::string data_text;
+    std::map<std::uint32_t, std::string> var_declarator;  // written variables: "Word var1_20 [ 3 ]"
+    std::set<std::uint32_t> var_refs;        // variables named by data before their declaration
+    std::set<std::uint32_t> label_refs;      // labels named as values (Code_t stand-ins)
+    std::map<std::uint32_t, std::uint8_t> proc_refs;  // procedures named by data, with the reference's size
+    std::vector<std::uint32_t> segments;     // segment name codes, in listing order
+    bool c_file_done = false;                // the data section is in the C file
     ~Prx();
 };
 
@@ -102,6 +115,18 @@ inline unsigned char char_at(std::string_view s, std::size_t i) {
     return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
 }
 
+// Upper case of a listing character (ASCII; other bytes stay).
+inline char ascii_upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+// A word of at most 8 characters as one number, its first character in the
+// highest byte: keys order as the words do, and compare in one step. 0 for
+// an empty or longer word.
+constexpr std::uint64_t word_key(std::string_view w) {
+    if (w.empty() || w.size() > 8) return 0;
+    std::uint64_t k = 0;
+    for (std::size_t i = 0; i < 8; ++i) k = k << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+    return k;
+}
+
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result);
 std::size_t scan_word(std::string_view line, std::string& word);
 std::size_t scan_hex(std::string_view line, std::uint32_t& hex);
@@ -135,7 +160,8 @@ constexpr std::uint32_t kPlainSegBase = 40000;
 // --- Errors (fatal.cpp) -----------------------------------------------------
 
 [[noreturn]] void prx_fatal(const std::string& message);
-[[noreturn]] void errorword(const Prx& p, std::string_view word);
+// "unrecognized word:WORD in line:LINE " (or another head than "unrecognized word:").
+[[noreturn]] void errorword(const Prx& p, std::string_view word, std::string_view head = "unrecognized word:");
 
 // --- Operands (prxoper.cpp) ---------------------------------------------------
 
@@ -146,6 +172,12 @@ std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Re
 // --- Data and the C file (prxdata.cpp) ----------------------------------------
 
 void write_c_head(Prx& p);
+// Writes the data section to the C file: the declarations of the segments
+// and of the names the data refers to before their definition, then the
+// variables in listing order.
+void write_c_data(Prx& p);
+// Enters a segment of a "SEGMENT" line.
+void note_segment(Prx& p, std::string_view name);
 void clear_var_rec(Vrec_t& v, unsigned result);
 void scan_data(Prx& p, std::string_view line, std::size_t iline, unsigned result);
 void add_rvrec(Prx& p, Vrec_t& rvrec);
@@ -154,6 +186,8 @@ void A_put_var_table(Prx& p);
 std::string build_name(std::uint32_t name_code, int type);
 // The C text of one declaration (without entering it into the table).
 std::string declaration_text(const Vrec_t& v);
+// Its type, name and dimension, as an extern declaration repeats them.
+std::string declarator_text(const Vrec_t& v);
 
 // --- Status window (prxscr.cpp) -----------------------------------------------
 

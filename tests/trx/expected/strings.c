@@ -10,6 +10,8 @@
 
 #include       "KORVEX.H"
 
+Segment_t CODE_SEG_1;
+
 char var1_10b [ 129 ] = "Hello$\0THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG"
 		      "; 0123456789ABCDE\0\0\0\0\0\0\0\0\0\0ERROR!$OK\0ERRO!$OK\0AB-A"
 		      "B-AB-AB-AB-AB-AB-AB-AB-AB-";

@@ -10,6 +10,8 @@
 
 #include       "KORVEX.H"
 
+Segment_t CODE_SEG_1;
+
 Word var1_17d [ 4 ] = {
 	513, 1027, 1541, 2055
 	};
