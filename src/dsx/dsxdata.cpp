@@ -754,10 +754,12 @@ std::uint32_t table_run(std::uint16_t seg, const Seg_Tab& t, std::uint32_t off, 
     std::uint32_t first_item = end, n = 0;
     for (std::uint32_t q = off; q + 2 <= end && q + 2 <= first_item; q += 2, ++n) {
         const auto at = static_cast<std::uint16_t>(q);
-        if (t.code[q] || t.code[q + 1] || Table_Word(seg, q) || Table_Word(seg, q + 1)) break;
+        if (t.code[q] || t.code[q + 1]) break;
+        const std::uint16_t w = readword(seg, at);
+        if (var_of(map_get(t, w)) == VAR_NONE) break;  // most words: no variable there
+        if (Table_Word(seg, q) || Table_Word(seg, q + 1)) break;
         if (relocfind1(seg, at) != kNoIndex || relocfind1(seg, static_cast<std::uint16_t>(q + 1)) != kNoIndex) break;
         if (q != off && map_get(t, q) != VAR_NONE && !is_shape(t, q)) break;
-        const std::uint16_t w = readword(seg, at);
         if (!text_item(seg, w) || (w >= off && w < q + 2)) break;
         if (w > off) first_item = std::min<std::uint32_t>(first_item, w);
     }
