@@ -121,6 +121,11 @@ bool Code_Byte(std::uint16_t seg, std::uint16_t offset);
 void Set_Table_Words(std::uint16_t seg, std::uint32_t from, std::uint32_t to);
 bool Table_Word(std::uint16_t seg, std::uint32_t offset);
 
+// A COM program is one segment: where the tracking has lost the value of
+// a segment register, what it addresses is taken to lie in that segment
+// (a value it certainly holds, another segment, is not).
+bool Com_Frame(std::uint16_t seg_reg);
+
 // The named constants.
 void Set_EQU(std::uint16_t val);
 bool Is_EQU(std::uint16_t val);

@@ -48,10 +48,14 @@ void mark_var(std::uint16_t seg, std::uint16_t off, std::uint8_t type) {
 }
 
 // A segment register qualifies when it certainly holds a program segment
-// that is in the segment table and is no stack.
+// that is in the segment table and is no stack, or (a COM program) when
+// its value is lost.
 bool qualifies(std::uint16_t seg_reg, std::uint16_t& seg) {
     seg = getsegval(seg_reg);
-    return getsegprob(seg_reg) == 1 && IsDataSeg(seg);
+    if (getsegprob(seg_reg) == 1 && IsDataSeg(seg)) return true;
+    if (!Com_Frame(seg_reg)) return false;
+    seg = cur_addr.seg();  // the one segment of a COM program
+    return true;
 }
 
 // A variable of the map type at seg_reg:off_reg when the segment qualifies
@@ -78,7 +82,9 @@ void head_rules() {
     if (byte_immediate()) sure();
     if (is_sp(0) || is_sp(1)) sure();
     if (cmd().size == SZ_BYTE) {
-        reg_const(0);
+        // A MOV or IN only writes its register: the value it had before
+        // says nothing of the instruction.
+        if (cmd().cmd != CMD_MOV && cmd().cmd != CMD_IN) reg_const(0);
         reg_const(1);
     }
 }

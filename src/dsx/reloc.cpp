@@ -2,6 +2,10 @@
 // (segment first) and without duplicates.
 #include "dsx/reloc.h"
 
+#include <cstdlib>
+#include <memory>
+#include <new>
+
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
@@ -22,15 +26,23 @@ num linear_key(num addr) { return num{addr.linear()}; }
 num key_of(const Reloctab& r) { return linear_key(r.addr); }
 
 // One bit per linear address, set where an entry starts: most lookups (every
-// memory operand and immediate) find nothing and end at the bit.
-std::vector<std::uint64_t> entry_bits;
+// memory operand and immediate) find nothing and end at the bit. The map
+// (136 KB) comes zeroed from calloc, which takes a block this large fresh
+// from the host: only the pages that hold bits of the image are touched.
+struct FreeBits {
+    void operator()(std::uint64_t* p) const { std::free(p); }
+};
+std::unique_ptr<std::uint64_t[], FreeBits> entry_bits;
 
 bool has_entry_bit(std::uint32_t linear) {
-    return !entry_bits.empty() && (entry_bits[linear >> 6] >> (linear & 63)) & 1u;
+    return entry_bits && (entry_bits[linear >> 6] >> (linear & 63)) & 1u;
 }
 
 void set_entry_bit(std::uint32_t linear) {
-    if (entry_bits.empty()) entry_bits.assign(kSpaceSize / 64, 0);
+    if (!entry_bits) {
+        entry_bits.reset(static_cast<std::uint64_t*>(std::calloc(kSpaceSize / 64, sizeof(std::uint64_t))));
+        if (!entry_bits) throw std::bad_alloc();
+    }
     entry_bits[linear >> 6] |= std::uint64_t{1} << (linear & 63);
 }
 
@@ -55,14 +67,14 @@ std::size_t search(num addr, bool insert) {
 
 void reloc_reset() {
     reloctab.clear();
-    entry_bits.clear();
+    entry_bits.reset();
     relocinfo = RelocInfo{};
 }
 
 void relocinit(unsigned count) {
     if (count > kMaxRelocs) fatal_1(0, "To many rellocations (%d > %d)", count, kMaxRelocs);
     reloctab.clear();
-    entry_bits.clear();
+    entry_bits.reset();
     reloctab.reserve(count);
     relocinfo = RelocInfo{static_cast<std::uint16_t>(count), 0, true};
 }

@@ -512,8 +512,11 @@ Rec St_do_while(Trx& t, Rec l, Rec e) {
     Rec p = Jmp_cond_find(t, c, c, e);
     Lbl_delete(t, p);
     loop_label(t, l, e);
+    // A string instruction keeps its repeat prefix: the pair stays in the
+    // body and the jump tests the flags it left.
     Rec before = R_ptr_back(t, p, 1);
-    Rec q = Is_flag_setting(before) && before > l ? before : p;
+    const bool prefixed = R_ptr_backs(t, p, 1) != before;
+    Rec q = Is_flag_setting(before) && before > l && !prefixed ? before : p;
     Put(t, "do");
     C_set(t, 2, R_ptr1(t, p, 1), q);
     Expr(t, c, q);

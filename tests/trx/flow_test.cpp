@@ -191,6 +191,15 @@ TEST(Flow, RowEndsAtAJumpWithoutComparisonForm) {
     EXPECT_EQ(text.find("ax == 5"), std::string::npos) << text;
 }
 
+// A do-while whose test is a repeated compare keeps the prefix with its
+// string instruction in the body; the jump tests the flags they leave.
+TEST(Flow, RepeatedCompareStaysWholeInADoWhileBody) {
+    const std::string text = body({label(1, 1), instr(I_REPE), instr(I_CMPSB), jump(I_JZ, 1), clc()});
+    EXPECT_EQ(text.rfind("\n\tdo   {", 0), 0u) << text;
+    EXPECT_NE(text.find("\n\t}\twhile(ZeroFlg);\n\tCarryFlg = DOWN;\n}"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
+}
+
 // Jumps that leave the procedure or go through a register, memory or a
 // distance from the instruction.
 TEST(Flow, JumpsThatAreNoStructure) {
