@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 
 #include "prxparse/prxparse.h"
 #include "support/testutil.h"
@@ -17,12 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Inputs on which trx still reads out of bounds (the register number of an
-// operand, up to 31, indexes the 22 entries of the register-memory table in
-// rgp.cpp's can_hide): skipped until the translator checks the number.
-// Empty this list with the mend.
-const char* const kOpenTrxFaults[] = {"trx-07", "trx-08", "trx-15", "trx-23"};
 
 std::vector<std::string> inputs(const std::string& folder) {
     std::vector<std::string> out;
@@ -55,11 +48,6 @@ TEST(FuzzInputs, IntermediateFilesForTrx) {
     ASSERT_FALSE(files.empty());
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
-        const std::string name = fs::path(f).filename().string();
-        if (std::find(std::begin(kOpenTrxFaults), std::end(kOpenTrxFaults), name) != std::end(kOpenTrxFaults)) {
-            std::cout << name << ": skipped, a known fault of trx\n";
-            continue;
-        }
         const kvtest::Bytes in = kvtest::read_file(f);
         ASSERT_GE(in.size(), 2u);
         const unsigned word = in[0] | in[1] << 8;
