@@ -383,8 +383,6 @@ std::string build_name(std::uint32_t code, int type) {
 
 namespace {
 
-constexpr std::string_view kDirective[] = {"", "db", "dw", "dd"};
-
 std::string number_text(const Vrec_t& v, std::uint32_t x);
 std::string type_text(const Vrec_t& v);
 
