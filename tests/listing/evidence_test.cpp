@@ -142,6 +142,12 @@ std::vector<EvidenceCase> cases() {
          "after: mov ax, 4C00h\n int 21h\nsub: ret\nsaved: dw 0\n",
          {"call\tnear ptr proc_1\r\n\t\tmov\tAX,4C00h"},
          {"db\t0B8h"}},
+        // nor does a guessed address that nothing names cut a message.
+        {"a guess does not cut a message",
+         "org 100h\nstart: mov ds, [saved]\n mov bx, msg\n inc bx\n inc bx\n mov al, [bx]\n push cs\n pop ds\n"
+         " mov dx, msg\n mov ah, 9\n int 21h\n mov ax, 4C00h\n int 21h\nsaved: dw 0\nmsg: db 'Error in file$'\n",
+         {"db\t'Error in file$'"},
+         {"db\t'Er'"}},
         // The NOP an assembler leaves after a jump it made short is an
         // instruction, not a byte of data.
         {"jump filler",
