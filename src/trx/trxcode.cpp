@@ -202,9 +202,16 @@ std::uint16_t Proc_arg_num(const Trx& t, std::uint32_t code) {
 
 namespace {
 
+// An operand's fields within the values the translator's tables hold.
+bool operand_ok(const Operand_t& o) {
+    return o.type <= OPR_SEGMENT && o.seg_pref <= SEG_SS && o.reg1 <= R_SP;
+}
+
 void read_one(Trx& t, Record_t& r) {
     if (read_record(t.inp_f, r) != ReadStatus::Ok) Fatal(t, " Bad read ");
-    if (r.code > kLastFileCode) Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
+    const bool instr = body_of(r.code) == Body::Instr;
+    if (r.code > kLastFileCode || (instr && !(operand_ok(r.instr[0]) && operand_ok(r.instr[1]))))
+        Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
 }
 
 // Reads past the rest of a procedure that cannot be kept, up to and
