@@ -92,7 +92,9 @@ void set_bit(std::vector<bool>& bits, std::uint32_t x, bool value) {
 }
 
 // The bytes a variable of a map type covers.
-std::uint32_t type_len(std::uint8_t type) { return type == VAR_DWORD ? 4 : type == VAR_WORD ? 2 : type == VAR_BYTE ? 1 : 0; }
+std::uint32_t type_len(std::uint8_t type) {
+    return type == VAR_DWORD ? 4 : type == VAR_WORD ? 2 : type == VAR_BYTE ? 1 : 0;
+}
 
 // A variable the code uses (not a mark of the data's shape) that starts
 // before x and covers all of [x, x + the length of type).
@@ -756,7 +758,7 @@ bool text_item(std::uint16_t seg, std::uint16_t w) {
 // The number of words from `off` on that form a pointer table. The table
 // ends where the first item it points to begins, at code, at a jump table,
 // at a relocated word and at a variable that the code addresses; a run of
-// words whose bytes are all printable is none.
+// words whose bytes are all printable, or of one word repeated, is none.
 std::uint32_t table_run(std::uint16_t seg, const Seg_Tab& t, std::uint32_t off, std::uint32_t end) {
     std::uint32_t first_item = end, n = 0;
     for (std::uint32_t q = off; q + 2 <= end && q + 2 <= first_item; q += 2, ++n) {
@@ -770,10 +772,14 @@ std::uint32_t table_run(std::uint16_t seg, const Seg_Tab& t, std::uint32_t off, 
         if (!text_item(seg, w) || (w >= off && w < q + 2)) break;
         if (w > off) first_item = std::min<std::uint32_t>(first_item, w);
     }
-    // Words that all read as text are text.
-    for (std::uint32_t k = 0; k < 2 * n; ++k)
-        if (!isascii(readbyte(seg, static_cast<std::uint16_t>(off + k)))) return n;
-    return 0;
+    // Words that all read as text are text; a word repeated is no table.
+    const auto byte_at = [&](std::uint32_t k) { return readbyte(seg, static_cast<std::uint16_t>(off + k)); };
+    bool text = true, repeated = true;
+    for (std::uint32_t k = 0; k < 2 * n; ++k) {
+        if (!isascii(byte_at(k))) text = false;
+        if (k >= 2 && byte_at(k) != byte_at(k % 2)) repeated = false;
+    }
+    return text || repeated ? 0 : n;
 }
 
 // Names the texts a table of n words at off points to; the words are
