@@ -62,10 +62,10 @@ bool text_at(std::uint16_t seg, std::uint16_t off) {
 }
 
 // An entry of a table that a loop walks: not in a COM's prefix, not at a
-// text, and not into code that the data pass decoded without a location there (after
-// the table's last entry the words are often data addresses, which fall
-// into the middle of the program's code). Only the data pass knows that
-// code; the earlier passes read no such table.
+// text, and not into code that the data pass decoded without a location
+// there (after the table's last entry the words are often data addresses,
+// which fall into the middle of the program's code). Only the data pass
+// knows that code; the earlier passes read no such table.
 bool walked_entry_ok(std::uint16_t code_seg, std::uint16_t target) {
     if (!is_data_pass() || (options.ftype == FT_COM && target < 0x100)) return false;
     if (text_at(code_seg, target)) return false;
@@ -93,7 +93,7 @@ struct Loaded {
 };
 std::array<Loaded, 16> loaded;  // by the low four bits of the register code
 num expected;                   // the address after the instruction noted last
-bool after_call = false;        // the instruction noted last was a call, which may change any register
+bool after_call = false;        // the instruction noted last was a call: any register may change
 
 std::size_t slot(std::uint16_t reg) { return reg & 0x0F; }
 
