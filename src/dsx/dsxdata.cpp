@@ -446,23 +446,14 @@ bool data_seg_of(const mem& m, std::uint16_t& seg) {
     return m.eff_seg_prob == 1 && IsDataSeg(seg);
 }
 
-// The segment register a memory operand goes through; kNoSeg for one on
-// the stack (BP), which no frame places.
-std::uint16_t segreg_of(const Asmcmd& a, const operand& o) {
-    if (a.seg != kNoSeg) return a.seg;
-    if (o.mode == OP_DIRECT) return R_DS;
-    if (a.cmd == CMD_STOS || a.cmd == CMD_SCAS) return R_ES;
-    const std::uint8_t indi = o.op.mem.indi;
-    return indi == 2 || indi == 3 || indi == 6 ? kNoSeg : R_DS;
-}
-
 // The segment a memory operand addresses: its data segment, or the frame
 // of a COM program (`framed`).
 bool operand_seg(const Asmcmd& a, const operand& o, std::uint16_t& seg, bool& framed) {
     framed = false;
     if (data_seg_of(o.op.mem, seg)) return true;
-    const std::uint16_t reg = segreg_of(a, o);
-    if (reg == kNoSeg || !Com_Frame(reg)) return false;
+    // An address on the stack (through BP) is no address in the frame.
+    if (a.seg == kNoSeg && default_segreg(a, o) == R_SS) return false;
+    if (!Com_Frame(operand_segreg(a, o))) return false;
     seg = cur_addr.seg();
     framed = true;
     return true;

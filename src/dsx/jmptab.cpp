@@ -97,14 +97,6 @@ bool after_call = false;        // the instruction noted last was a call: any re
 
 std::size_t slot(std::uint16_t reg) { return reg & 0x0F; }
 
-// The segment register a memory operand goes through.
-std::uint16_t segreg_of(const Asmcmd& a, const operand& o) {
-    if (a.seg != kNoSeg) return a.seg;
-    const std::uint8_t indi = o.op.mem.indi;
-    if (o.mode == OP_INDEX && (indi == 2 || indi == 3 || indi == 6)) return R_SS;
-    return R_DS;
-}
-
 // The segment of the table that holds a linear address, and its offset there.
 bool segment_at(std::uint32_t linear, std::uint16_t& seg, std::uint16_t& off) {
     for (const Segtab& s : segtab) {
@@ -128,7 +120,7 @@ bool place(const Asmcmd& a, const operand& o, std::uint16_t& seg, std::uint16_t&
     off = m.eff_addr.off();
     seg = m.eff_addr.seg();
     if (m.eff_seg_prob == 1 && IsDataSeg(seg)) return true;
-    const std::uint16_t reg = segreg_of(a, o);
+    const std::uint16_t reg = operand_segreg(a, o);
     if (regval[reg].prob[V_LO] != 1) return false;
     return segment_at(static_cast<std::uint32_t>(getsegval(reg)) * 16u + off, seg, off);
 }
