@@ -3,7 +3,9 @@
 // variable is written as a C declaration with its initializer and entered
 // into the variable table of the ".GLB" file. Initial values beyond
 // kValueLimit bytes continue in pseudo variables; long repeated
-// initializers are written as inline assembler.
+// initializers fill their array through DUP_INIT. The C file is C++ with
+// KORVEX.H: the segments, and the labels, procedures and later variables
+// that the data names, are declared before the variables.
 #include <algorithm>
 #include <cctype>
 
@@ -374,18 +376,17 @@ namespace {
 
 constexpr std::string_view kDirective[] = {"", "db", "dw", "dd"};
 
-// The inline-assembler form of a repeated initializer too large for the
-// value buffer: "asm <name> dw 1500 dup (1)".
-std::string asm_dup_text(const Vrec_t& v) {
+std::string number_text(const Vrec_t& v, std::uint32_t x);
+std::string type_text(const Vrec_t& v);
+
+// A repeated initializer too large for the value buffer ("dw 1500 dup
+// (1)"): the array, and its fill with the repeated elements.
+std::string dup_text(const Vrec_t& v) {
     const std::string name = build_name(v.name, OPR_VAR);
-    std::string s = "\tasm\t" + name + (name.size() < 8 ? "\t" : "") + "\t" + std::string(kDirective[v.size & 3u]) +
-                    kv::format("\t%u dup (", v.dup_count);
+    std::string s = type_text(v) + name + kv::format(" [ %u ];\nDUP_INIT( ", v.len) + name;
     const std::size_t n = v.value.size() / elem_width(v);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (k) s += ", ";
-        s += v.is_ptr ? build_name(element(v, k), v.val_type) : kv::format("%u", element(v, k));
-    }
-    return s + ")\n";
+    for (std::size_t k = 0; k < n; ++k) s += ", " + number_text(v, element(v, k));
+    return s + " );\n";
 }
 
 std::string type_text(const Vrec_t& v) {
@@ -471,10 +472,21 @@ std::string numbers_text(const Vrec_t& v, std::size_t used) {
 
 }  // namespace
 
-std::string declaration_text(const Vrec_t& in) {
-    if (in.toolong) return asm_dup_text(in);
-    Vrec_t v = in;
-    std::size_t used = v.len;
+namespace {
+
+// The variable as it is declared: type, name, dimension. A text that fills
+// its array to the last byte is declared one byte longer ("[ 28 + 1 ]"),
+// the room C++ wants for the literal's terminating zero.
+struct Shape {
+    Vrec_t v;
+    std::size_t used = 0;  // elements written in the initializer
+    std::string declarator;
+};
+
+Shape shape_of(const Vrec_t& in) {
+    Shape sh{in, in.len, {}};
+    Vrec_t& v = sh.v;
+    std::size_t& used = sh.used;
     if (v.init) {
         // Trailing zeros are left to the compiler's zero fill (an address
         // constant of code 0 is a name, not a zero).
@@ -486,16 +498,91 @@ std::string declaration_text(const Vrec_t& in) {
         }
     }
     if (v.size != SIZE_BYTE || v.is_ptr) v.ascii_flag = false;
-    std::string s = type_text(v) + build_name(v.name, OPR_VAR);
-    if (v.is_arr) s += kv::format(" [ %u ]", v.len);
-    if (v.init) s += " = " + (v.ascii_flag ? text_literal(v, used) : numbers_text(v, used));
+    sh.declarator = type_text(v) + build_name(v.name, OPR_VAR);
+    if (v.is_arr) sh.declarator += kv::format(v.init && v.ascii_flag && used == v.len ? " [ %u + 1 ]" : " [ %u ]", v.len);
+    return sh;
+}
+
+}  // namespace
+
+std::string declarator_text(const Vrec_t& v) {
+    if (v.toolong) return type_text(v) + build_name(v.name, OPR_VAR) + kv::format(" [ %u ]", v.len);
+    return shape_of(v).declarator;
+}
+
+std::string declaration_text(const Vrec_t& in) {
+    if (in.toolong) return dup_text(in);
+    const Shape sh = shape_of(in);
+    std::string s = sh.declarator;
+    if (sh.v.init) s += " = " + (sh.v.ascii_flag ? text_literal(sh.v, sh.used) : numbers_text(sh.v, sh.used));
     return s + ";\n";
+}
+
+namespace {
+
+// The names among a variable's address constants that must be declared
+// before it.
+void note_references(Prx& p, const Vrec_t& v) {
+    if (!v.is_ptr || (!v.init && !v.toolong)) return;
+    const std::size_t n = v.value.size() / elem_width(v);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t x = element(v, k);
+        switch (v.val_type) {
+        case OPR_VAR:
+            if (!p.var_declarator.count(x)) p.var_refs.insert(x);
+            break;
+        case OPR_LABEL: p.label_refs.insert(x); break;
+        case OPR_PROC: p.proc_refs.emplace(x, v.size); break;
+        default:
+            if (std::find(p.segments.begin(), p.segments.end(), x) == p.segments.end()) p.segments.push_back(x);
+        }
+    }
+}
+
+// The procedure's own size when the listing gave its head, else the
+// reference's: near for a word, far for a double word.
+bool proc_is_near(const Prx& p, std::uint32_t code, std::uint8_t ref_size) {
+    const auto at = std::lower_bound(p.proc_tab.begin(), p.proc_tab.end(), code,
+                                     [](const Proc_tab_el& e, std::uint32_t c) { return e.name_code < c; });
+    const std::uint8_t size = at != p.proc_tab.end() && at->name_code == code ? at->size : ref_size;
+    return size != SIZE_DWORD;
+}
+
+std::string forward_declarations(const Prx& p) {
+    std::string s;
+    for (const std::uint32_t seg : p.segments) s += "Segment_t " + build_name(seg, OPR_SEGMENT) + ";\n";
+    for (const std::uint32_t l : p.label_refs) s += "Code_t " + build_name(l, OPR_LABEL) + ";\n";
+    for (const auto& [code, size] : p.proc_refs)
+        s += std::string(proc_is_near(p, code, size) ? "void near " : "void far ") + build_name(code, OPR_PROC) + "();\n";
+    for (const std::uint32_t x : p.var_refs) {
+        const auto at = p.var_declarator.find(x);
+        // A name that no definition of the listing declares stands for one byte.
+        s += at != p.var_declarator.end() ? "extern " + at->second + ";\n" : "Byte " + build_name(x, OPR_VAR) + ";\n";
+    }
+    return s.empty() ? s : s + "\n";
+}
+
+}  // namespace
+
+void note_segment(Prx& p, std::string_view name) {
+    std::uint32_t code = 0;
+    if (!segment_name_code(name, code)) return;
+    if (std::find(p.segments.begin(), p.segments.end(), code) == p.segments.end()) p.segments.push_back(code);
+}
+
+void write_c_data(Prx& p) {
+    write_c_head(p);
+    p.DATA.write(forward_declarations(p));
+    p.DATA.write(p.data_text);
+    p.c_file_done = true;
 }
 
 void A_put_var_table(Prx& p) {
     if (p.var_tab.size() >= 0xFFFF) prx_fatal(kv::format_message("too many variables:%d", p.var_tab.size()));
     const Vrec_t& v = p.var_record;
-    p.DATA.write(declaration_text(v));
+    p.data_text += declaration_text(v);
+    p.var_declarator.emplace(v.name, declarator_text(v));
+    note_references(p, v);
     const Var_tab_el el{v.name, v.size, v.is_arr, v.is_ptr};
     const auto at = std::lower_bound(p.var_tab.begin(), p.var_tab.end(), v.name,
                                      [](const Var_tab_el& e, std::uint32_t code) { return e.name_code < code; });

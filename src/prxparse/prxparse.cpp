@@ -243,7 +243,8 @@ std::optional<std::string> act(Prx& p, std::string_view line) {
     case I_INT: return interrupt(p, line, c);
     case I_REP: case I_REPE: case I_REPNE: case I_LOCK: return prefix(p, line, c);
     case COD_DB: case COD_DW: case COD_DD: data_line(p, line, c); break;
-    case COD_SEGMENT: case COD_ENDS: close_variable(p); break;
+    case COD_SEGMENT: close_variable(p); note_segment(p, c.name); break;
+    case COD_ENDS: close_variable(p); break;
     case COD_EXTRN: case COD_INCLUDE: case COD_TITLE: case COD_SUBTTL: put_comment(p, line); break;
     case COD_PAGE: case COD_NOTHING: case COD_ASSUME: case COD_EQU: break;
     default: instruction(p, line, c); break;
@@ -375,10 +376,10 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
     const std::string text = read_listing(p, base);
     if (p.Envir) kv::Draw_box(kv::Program::Prx);
     open_outputs(p, base, cfile);
-    write_c_head(p);
     line_loop(p, text);
     // A listing cut before its "END" line keeps its last variable.
     close_variable(p);
+    write_c_data(p);
     download_GLBL(p);
     close_outputs(p);
 }
@@ -395,6 +396,11 @@ int prx_run(const std::vector<std::string>& args, bool open_console, std::string
         p.Envir = envir;
         prx_parse(p, args[first], args.size() > first + 1 ? args[first + 1] : std::string());
     } catch (const kv::ProgramExit& e) {
+        // The C file keeps the declarations written before the error.
+        if (p.DATA.is_open() && !p.c_file_done) {
+            write_c_data(p);
+            p.DATA.close();
+        }
         const bool on_terminal = kv::console_kind() == kv::ConsoleKind::Terminal;
         if (open_console) kv::console_close();
         if (on_terminal && !e.message.empty()) std::cerr << e.message << '\n';

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,17 @@ struct Prx {
     std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
     Record_t code_record;
     Vrec_t var_record;
+    // The data section, written to the C file at the end: a declaration
+    // may name a variable, label, procedure or segment that comes later,
+    // and the file then declares those first (C++ wants every name
+    // declared before its use).
+    std::string data_text;
+    std::map<std::uint32_t, std::string> var_declarator;  // written variables: "Word var1_20 [ 3 ]"
+    std::set<std::uint32_t> var_refs;        // variables named by data before their declaration
+    std::set<std::uint32_t> label_refs;      // labels named by data (Code_t stand-ins)
+    std::map<std::uint32_t, std::uint8_t> proc_refs;  // procedures named by data, with the reference's size
+    std::vector<std::uint32_t> segments;     // segment name codes, in listing order
+    bool c_file_done = false;                // the data section is in the C file
     ~Prx();
 };
 
@@ -146,6 +159,12 @@ std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Re
 // --- Data and the C file (prxdata.cpp) ----------------------------------------
 
 void write_c_head(Prx& p);
+// Writes the data section to the C file: the declarations of the segments
+// and of the names the data refers to before their definition, then the
+// variables in listing order.
+void write_c_data(Prx& p);
+// Enters a segment of a "SEGMENT" line.
+void note_segment(Prx& p, std::string_view name);
 void clear_var_rec(Vrec_t& v, unsigned result);
 void scan_data(Prx& p, std::string_view line, std::size_t iline, unsigned result);
 void add_rvrec(Prx& p, Vrec_t& rvrec);
@@ -154,6 +173,8 @@ void A_put_var_table(Prx& p);
 std::string build_name(std::uint32_t name_code, int type);
 // The C text of one declaration (without entering it into the table).
 std::string declaration_text(const Vrec_t& v);
+// Its type, name and dimension, as an extern declaration repeats them.
+std::string declarator_text(const Vrec_t& v);
 
 // --- Status window (prxscr.cpp) -----------------------------------------------
 

@@ -35,8 +35,13 @@ TEST(PrxData, Declarations) {
         {"a byte", "var1_10\tdb\t5\n", "Byte var1_10 =  5;\n"},
         {"uninitialized bytes", "var1_10\tdb\t10 dup (?)\n", "Byte var1_10 [ 10 ];\n"},
         {"zeros", "var1_30\tdb\t100 dup (0)\n", "Byte var1_30 [ 100 ];\n"},
-        {"a long repeat", "var1_10\tdw\t1500 dup (1)\n", "\tasm\tvar1_10\t\tdw\t1500 dup (1)\n"},
-        {"32768 words", "var1_10\tdw\t32768 dup (7)\n", "\tasm\tvar1_10\t\tdw\t32768 dup (7)\n"},
+        {"a long repeat", "var1_10\tdw\t1500 dup (1)\n", "Word var1_10 [ 1500 ];\nDUP_INIT( var1_10, 1 );\n"},
+        {"32768 words", "var1_10\tdw\t32768 dup (7)\n", "Word var1_10 [ 32768 ];\nDUP_INIT( var1_10, 7 );\n"},
+        {"a long repeat of several items", "var1_10\tdb\t1000 dup (1, 2, 3)\n",
+         "Byte var1_10 [ 3000 ];\nDUP_INIT( var1_10,  1,  2,  3 );\n"},
+        {"a long repeat of a label", "var1_10\tdw\t1200 dup (offset loc_5)\n",
+         "Lab_t var1_10 [ 1200 ];\nDUP_INIT( var1_10, &label_5 );\n"},
+        {"text that fills its array: room for the zero", "var1_10\tdb\t'Bye$'\n", "char var1_10 [ 4 + 1 ] = \"Bye$\";\n"},
         {"32768 uninitialized words", "var1_10\tdw\t32768 dup (?)\n", "Word var1_10 [ 32768 ];\n"},
         {"past a segment's 64 KB", "var1_10\tdw\t32768 dup (?)\n\t\tdb\t?\n",
          "Word var1_10 [ 32768 ];\nByte Pseudo_var1_10;\n"},
@@ -68,11 +73,11 @@ TEST(PrxData, Declarations) {
         {"a hex escape before a hex digit", "var1_10\tdb\t1, 'A', 0\n", "char var1_10 [ 3 ] = \"\\x01\" \"A\";\n"},
         {"a zero before an octal digit", "var1_10\tdb\t'ab', 0, '1', 0\n", "char var1_10 [ 5 ] = \"ab\\0\" \"1\";\n"},
         {"a line feed inside text", "var1_10\tdb\t'ab', 10, 'cd'\n",
-         "char var1_10 [ 5 ] = \"ab\\n\"\n\t\t        \"cd\";\n"},
+         "char var1_10 [ 5 + 1 ] = \"ab\\n\"\n\t\t        \"cd\";\n"},
         {"an address constant after a number", "var1_0\tdw\t5, var1_10\n",
          "Word var1_0 = 5;\nvoid near *Pseudo_var1_2 = &var1_10;\n"},
         {"a line without a name continues the variable", "var1_0\tdb\t'ab'\n\t\tdb\t'cd'\n",
-         "char var1_0 [ 4 ] = \"abcd\";\n"},
+         "char var1_0 [ 4 + 1 ] = \"abcd\";\n"},
         {"a data line with no variable open is ignored", "\t\tdb\t5\nvar1_1\tdb\t6\n", "Byte var1_1 =  6;\n"},
         {"a remark after the values", "var1_0\tdb\t7\t\t; seven\n", "Byte var1_0 =  7;\n"},
     };
@@ -81,7 +86,7 @@ TEST(PrxData, Declarations) {
 
 TEST(PrxData, TextPiecesOfFiftyCharacters) {
     const std::string c = declarations("var1_0\tdb\t'" + std::string(60, 'a') + "'\n");
-    EXPECT_EQ(c, "char var1_0 [ 60 ] = \"" + std::string(50, 'a') + "\"\n\t\t      \"" + std::string(10, 'a') + "\";\n");
+    EXPECT_EQ(c, "char var1_0 [ 60 + 1 ] = \"" + std::string(50, 'a') + "\"\n\t\t      \"" + std::string(10, 'a') + "\";\n");
 }
 
 TEST(PrxData, MoreThanTheValueBufferContinuesInPseudoVariables) {
@@ -100,8 +105,39 @@ TEST(PrxData, MoreThanTheValueBufferContinuesInPseudoVariables) {
 
     // A string longer than the buffer.
     const std::string text = declarations("var1_0\tdb\t'" + std::string(2500, 'q') + "'\n");
-    EXPECT_EQ(text.find("char var1_0 [ 2000 ] = \"qqq"), 0u) << text.substr(0, 80);
-    EXPECT_NE(text.find(";\nchar Pseudo_var1_7d0 [ 500 ] = \"qqq"), std::string::npos);
+    EXPECT_EQ(text.find("char var1_0 [ 2000 + 1 ] = \"qqq"), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find(";\nchar Pseudo_var1_7d0 [ 500 + 1 ] = \"qqq"), std::string::npos);
+}
+
+// The C file is C++: what the variables name must be declared before them.
+TEST(PrxData, NamesTheDataRefersToAreDeclaredFirst) {
+    struct Case {
+        const char* what;
+        std::string listing;
+        std::string forward;
+    } cases[] = {
+        {"the segments, in listing order",
+         "DATA_SEG_2\tsegment\nDATA_SEG_2\tends\nCODE_SEG_1\tsegment\nvar1_0\tdb\t1\nCODE_SEG_1\tends\n",
+         "Segment_t DATA_SEG_2;\nSegment_t CODE_SEG_1;\n"},
+        {"labels once each", "var1_0\tdw\toffset loc_5, offset loc_2, offset loc_5\n", "Code_t label_2;\nCode_t label_5;\n"},
+        {"procedures, near or far by the reference",
+         "var1_0\tdw\toffset proc_3\nvar1_2\tdd\tproc_4\nvar1_6\tdw\toffset proc_start\n",
+         "void near proc_3();\nvoid far proc_4();\nvoid near main();\n"},
+        {"a procedure by its head",
+         "proc_3\tproc\tfar\n\t\tret\nproc_3\tendp\nvar1_0\tdw\toffset proc_3\n", "void far proc_3();\n"},
+        {"a variable declared later", "var1_0\tdw\toffset var1_10\nvar1_10\tdw\t1, 2\n",
+         "extern Word var1_10 [ 2 ];\n"},
+        {"text that fills its array", "var1_0\tdw\toffset var1_10\nvar1_10\tdb\t'ab$'\n",
+         "extern char var1_10 [ 3 + 1 ];\n"},
+        {"a variable declared before: nothing", "var1_10\tdw\t1\nvar1_0\tdw\toffset var1_10\n", ""},
+        {"a name no line declares: one byte", "var1_0\tdw\toffset var1_99\n", "Byte var1_99;\n"},
+        {"segment values", "var1_0\tdw\tSEG_3\n", "Segment_t SEG_3;\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = parse_listing("DATA_SEG_1\tsegment para public\nDATA_SEG_1\tends\n" + c.listing);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.message;
+        EXPECT_EQ(r.forward, "Segment_t DATA_SEG_1;\n" + c.forward) << c.what;
+    }
 }
 
 TEST(PrxData, VariableTable) {

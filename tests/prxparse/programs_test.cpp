@@ -16,32 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The programs whose listings must parse: fixtures built here, the
-// committed samples, and every file of KV_DOS_PROGRAMS.
-std::vector<std::string> programs(const kvtest::TempDir& dir) {
-    std::vector<std::string> out;
-    const std::pair<const char*, const char*> fixtures[] = {
-        {"flow", "KV_NASM"}, {"strings", "KV_NASM"}, {"segs", "KV_FASM"}, {"dataseg", "KV_FASM"}};
-    for (const auto& [name, tool] : fixtures) {
-        const std::string ext = std::string(tool) == "KV_NASM" ? "com" : "exe";
-        const std::string built = kvtest::build_asm_fixture(std::string("tests/fixtures/") + name + ".asm", tool, ext, dir);
-        if (!built.empty()) out.push_back(built);
-    }
-    for (const char* sample : {"hello.com", "menu.exe", "multiseg.exe", "ticker.com", "tstat.com"})
-        out.push_back(kvtest::source_path(std::string("examples/") + sample));
-    if (const char* dos = std::getenv("KV_DOS_PROGRAMS"); dos && *dos) {
-        std::vector<std::string> real;
-        for (const auto& e : fs::recursive_directory_iterator(dos)) {
-            const std::string ext = e.path().extension().string();
-            if (e.is_regular_file() && (ext == ".COM" || ext == ".EXE" || ext == ".com" || ext == ".exe"))
-                real.push_back(e.path().string());
-        }
-        std::sort(real.begin(), real.end());
-        out.insert(out.end(), real.begin(), real.end());
-    }
-    return out;
-}
-
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -73,8 +47,15 @@ void check_outputs(const kvtest::PrxOutput& o) {
     EXPECT_EQ(g.procs.size(), starts);
     EXPECT_TRUE(std::is_sorted(g.vars.begin(), g.vars.end(),
                                [](const Var_dscr_t& a, const Var_dscr_t& b) { return a.name < b.name; }));
-    const std::string c = kvtest::read_text(o.cfile);
-    EXPECT_EQ(g.vars.size(), count(c, ";\r\n") + count(c, "\tasm\t"));
+    // One declaration per variable after the forward declarations (the
+    // block up to the first empty line after the head); a long repeat adds
+    // its DUP_INIT line.
+    std::string c = kvtest::read_text(o.cfile);
+    const std::size_t head_end = c.find("#include");
+    ASSERT_NE(head_end, std::string::npos);
+    const std::size_t forward_end = c.find("\r\n\r\n", c.find("\r\n\r\n", head_end) + 4);
+    if (forward_end != std::string::npos && c.compare(forward_end - 1, 1, ";") == 0) c.erase(0, forward_end);
+    EXPECT_EQ(g.vars.size(), count(c, ";\r\n") - count(c, "DUP_INIT("));
 }
 
 }  // namespace
@@ -82,7 +63,7 @@ void check_outputs(const kvtest::PrxOutput& o) {
 TEST(PrxPrograms, EveryListingDsxWritesParses) {
     if (!std::getenv("KV_DOS_PROGRAMS")) std::cout << "KV_DOS_PROGRAMS is not set: real DOS programs skipped\n";
     kvtest::TempDir dir;
-    const std::vector<std::string> progs = programs(dir);
+    const std::vector<std::string> progs = kvtest::pipeline_programs(dir);
     ASSERT_GE(progs.size(), 5u);
     int n = 0;
     for (const std::string& prog : progs) {
@@ -103,7 +84,7 @@ TEST(PrxPrograms, DataOfAListedProgram) {
     const kvtest::PrxOutput o = kvtest::dsx_then_prx(kvtest::source_path("examples/hello.com"), dir);
     ASSERT_EQ(o.prx_status, 0) << o.err;
     const std::string c = kvtest::read_text(o.cfile);
-    EXPECT_NE(c.find("char var1_136 [ 33 ] = \"Hello from KORVEX! Tail length: $\";\r\n"), std::string::npos) << c;
+    EXPECT_NE(c.find("char var1_136 [ 33 + 1 ] = \"Hello from KORVEX! Tail length: $\";\r\n"), std::string::npos) << c;
 }
 
 TEST(PrxPrograms, BadInput) {

@@ -32,6 +32,11 @@ Parsed parse_listing(const std::string& text) {
     const std::string all = lf(r.cfile);
     const std::string head = c_head();
     r.data = all.substr(0, head.size()) == head ? all.substr(head.size()) : "<no head>" + all;
+    // Variables never hold an empty line: the first one ends the forward block.
+    if (const std::size_t blank = r.data.find("\n\n"); blank != std::string::npos) {
+        r.forward = r.data.substr(0, blank + 1);
+        r.data.erase(0, blank + 2);
+    }
     return r;
 }
 

@@ -15,7 +15,10 @@ struct Parsed {
     std::vector<kv::cod::Record_t> recs;
     kvtest::Bytes cod, glb;
     std::string cfile;  // the whole C file, CR LF as written
-    std::string data;   // the C file after its head, with LF line ends
+    // The C file after its head, with LF line ends: the declarations of the
+    // segments and of the names the variables refer to (ended by an empty
+    // line), then the variables.
+    std::string forward, data;
 };
 
 // Writes `text` as <tmp>/t.ASM and runs prxparse on it in-process.

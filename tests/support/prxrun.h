@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/testutil.h"
 
@@ -24,5 +25,16 @@ PrxOutput dsx_then_prx(const std::string& program, const TempDir& dir, const std
 // returns the program's path, or "" when the tool is missing or fails.
 std::string build_asm_fixture(const std::string& rel_source, const std::string& tool_env, const std::string& ext,
                               const TempDir& dir);
+
+// The programs the pipeline is tried on, by name: the fixtures built here
+// ("fixture/flow.com", with nasm, fasm or bcc), the committed samples
+// ("examples/hello.com") and every program of KV_DOS_PROGRAMS
+// ("dos/v2.0/MASM.EXE"), sorted.
+std::vector<std::string> pipeline_program_names();
+// The path of one of them, building a fixture into `dir`; "" when its tool
+// is missing or fails.
+std::string pipeline_program(const std::string& name, const TempDir& dir);
+// All of them that exist or could be built.
+std::vector<std::string> pipeline_programs(const TempDir& dir);
 
 }  // namespace kvtest

@@ -124,6 +124,7 @@ std::string tool_path(const std::string& tool_env) {
     const std::string built_in = tool_env == "KV_NASM"   ? KV_DEFAULT_NASM
                                  : tool_env == "KV_FASM" ? KV_DEFAULT_FASM
                                  : tool_env == "KV_BCC"  ? KV_DEFAULT_BCC
+                                 : tool_env == "KV_GXX"  ? KV_DEFAULT_GXX
                                                          : "";
     return built_in.ends_with("NOTFOUND") ? std::string{} : built_in;
 }

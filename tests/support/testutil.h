@@ -56,7 +56,8 @@ struct MzImage {
 };
 Bytes build_mz(const MzImage& mz);
 
-// The path of a fixture tool (KV_NASM, KV_FASM, KV_BCC); empty when missing.
+// The path of a fixture tool (KV_NASM, KV_FASM, KV_BCC, and KV_GXX, the host
+// C++ compiler that checks the C files); empty when missing.
 std::string tool_path(const std::string& tool_env);
 
 // Assembles `source` with the tool named by the environment variable `tool_env`
