@@ -67,6 +67,41 @@ inline Word FP_OFF(const void* p) {
                                                                      : static_cast<Word>(reinterpret_cast<std::uintptr_t>(p));
 }
 
+/* --- Procedure addresses as numbers ----------------------------------- */
+
+/* A procedure's address held in a register, on the stack or in a word of
+   data ("bx = proc_3", "push(proc_3)") is a handle, 0xF000 and its entry in
+   Code_table, which a call through FNC finds again. */
+/* A label used as a value (a jump table's entry, "ax = &label_5"): the data
+   section declares one of these per label; the label itself is in its
+   function. */
+struct Code_t {
+    Byte unused;
+};
+
+struct Code_entry {
+    const void* addr;
+    void (*fn)(); /* set for a procedure without arguments */
+};
+inline Code_entry Code_table[0x1000];
+inline unsigned Code_count;
+
+inline Word Code_enter(const void* addr, void (*fn)()) {
+    for (unsigned k = 0; k < Code_count; ++k)
+        if (Code_table[k].addr == addr) return static_cast<Word>(0xF000u | k);
+    if (Code_count == 0x1000) return 0xFFFF;
+    Code_table[Code_count] = {addr, fn};
+    return static_cast<Word>(0xF000u | Code_count++);
+}
+inline Word Code_handle(void (*f)()) { return Code_enter(reinterpret_cast<const void*>(f), f); }
+template <class R, class... A> Word Code_handle(R (*f)(A...)) {
+    return Code_enter(reinterpret_cast<const void*>(f), nullptr);
+}
+inline void (*Code_called(Dword handle))() {
+    const Dword k = handle - 0xF000u;
+    return handle >= 0xF000u && k < Code_count ? Code_table[k].fn : nullptr;
+}
+
 /* --- Registers --------------------------------------------------------- */
 
 struct Reg {
@@ -88,6 +123,14 @@ struct Reg {
     template <class T> Reg& operator=(T* p) {
         const std::ptrdiff_t at = reinterpret_cast<const Byte*>(p) - Memory;
         v = static_cast<Word>(at - (static_cast<std::ptrdiff_t>(segment()) << 4));
+        return *this;
+    }
+    template <class R, class... A> Reg& operator=(R (*f)(A...)) {
+        v = Code_handle(f);
+        return *this;
+    }
+    Reg& operator=(const Code_t* label) {
+        v = Code_enter(label, nullptr);
         return *this;
     }
     operator Word() const { return v; }
@@ -191,6 +234,10 @@ inline Word pop() {
     sp += 2u;
     return static_cast<Word>(at[0] | at[1] << 8);
 }
+template <class R, class... A> void push(R (*f)(A...)) { push(Code_handle(f)); }
+template <class T, std::enable_if_t<std::is_same_v<std::remove_const_t<T>, Code_t>, int> = 0> void push(T* label) {
+    push(Code_enter(label, nullptr));
+}
 inline void Pushf() { push(Flags()); }
 inline void Popf() { Set_flags(pop()); }
 
@@ -293,25 +340,31 @@ struct Segment_t {
     Word para;
     operator Word() const { return para; }
 };
-/* A label that the data refers to (a jump table's entry): the data section
-   declares one of these per label; the label itself is in its function. */
-struct Code_t {
-    Byte unused;
-};
 
-typedef void* Lab_t;
-typedef void* Lab_far_t;
-
-/* A procedure's address in the data. */
-struct Fun_t {
-    void (*fn)() = nullptr; /* a procedure without arguments */
+/* A label's or procedure's address in the data: "Lab_t v = &label_3;",
+   "Fun_t v = &proc_7;". A word stored into it (a register) is kept as its
+   value; a procedure's value is its handle. */
+struct Code_ptr {
     const void* addr = nullptr;
-    Fun_t() = default;
-    Fun_t(void (*f)()) : fn(f), addr(reinterpret_cast<const void*>(f)) {}
-    template <class R, class... A> Fun_t(R (*f)(A...)) : addr(reinterpret_cast<const void*>(f)) {}
-    Fun_t(const void* p) : addr(p) {}
+    void (*fn)() = nullptr; /* a procedure without arguments, to call */
+    Dword value = 0;
+    Code_ptr() = default;
+    Code_ptr(const void* p) : addr(p) {}
+    Code_ptr(void (*f)()) : addr(reinterpret_cast<const void*>(f)), fn(f), value(Code_handle(f)) {}
+    template <class R, class... A> Code_ptr(R (*f)(A...)) : addr(reinterpret_cast<const void*>(f)), value(Code_handle(f)) {}
+    Code_ptr& operator=(Dword v) {
+        *this = Code_ptr();
+        value = v;
+        return *this;
+    }
+    operator Dword() const { return value; }
 };
-typedef Fun_t Fun_far_t;
+typedef Code_ptr Lab_t;
+typedef Code_ptr Lab_far_t;
+typedef Code_ptr Fun_t;
+typedef Code_ptr Fun_far_t;
+inline Word FP_SEG(const Code_ptr& p) { return FP_SEG(p.value); }
+inline Word FP_OFF(const Code_ptr& p) { return FP_OFF(p.value); }
 
 /* A segment value in the data: "Seg_t v = &DATA_SEG_2;". */
 struct Seg_t {
@@ -328,22 +381,24 @@ struct Jump_t {
     const void* addr = nullptr;
     Jump_t(Dword t) : target(t) {}
     Jump_t(const void* p) : addr(p) {}
-    Jump_t(Fun_t f) : addr(f.addr) {}
+    Jump_t(const Code_ptr& p) : target(p.value), addr(p.addr) {}
 };
 #define goto_near throw (Jump_t)
 #define goto_far throw (Jump_t)
 
 /* The casts of calls through a register or memory: (*(FNC)bx)(). */
 struct FNC {
-    Fun_t f;
-    Dword target = 0;
-    FNC(Dword t) : target(t) {}
+    Code_ptr f;
+    FNC(Dword target) { f.value = target; }
     FNC(const void* p) : f(p) {}
-    FNC(Fun_t fun) : f(fun) {}
+    FNC(const Code_ptr& p) : f(p) {}
     FNC& operator*() { return *this; }
+    /* A procedure without arguments is called, also through its handle;
+       any other target leaves with a Jump_t. */
     void operator()() const {
-        if (f.fn) f.fn();
-        else throw f.addr ? Jump_t(f.addr) : Jump_t(target);
+        void (*fn)() = f.fn ? f.fn : Code_called(f.value);
+        if (fn) fn();
+        else throw Jump_t(f);
     }
 };
 typedef FNC FAR_FNC;

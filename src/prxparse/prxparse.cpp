@@ -351,6 +351,11 @@ void put_record(Prx& p, const Record_t& r) {
         A_put_var_table(p);
         p.data_context = false;
     }
+    // A label's address as a value ("mov ax,offset loc_5" is "ax = &label_5"):
+    // the C file declares a stand-in for it. Jumps name labels as targets.
+    if (r.code < COD_LABEL && (r.code < I_JZ || r.code > I_JMP))
+        for (const Operand_t& o : r.instr)
+            if (o.type == OPR_LABEL && o.mode == MODE_IMM) p.label_refs.insert(o.name_code);
     if (!write_record(p.CODE, r)) prx_fatal("write error on the .cod file");
 }
 

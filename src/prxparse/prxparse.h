@@ -76,7 +76,7 @@ struct Prx {
     std::string data_text;
     std::map<std::uint32_t, std::string> var_declarator;  // written variables: "Word var1_20 [ 3 ]"
     std::set<std::uint32_t> var_refs;        // variables named by data before their declaration
-    std::set<std::uint32_t> label_refs;      // labels named by data (Code_t stand-ins)
+    std::set<std::uint32_t> label_refs;      // labels named as values (Code_t stand-ins)
     std::map<std::uint32_t, std::uint8_t> proc_refs;  // procedures named by data, with the reference's size
     std::vector<std::uint32_t> segments;     // segment name codes, in listing order
     bool c_file_done = false;                // the data section is in the C file

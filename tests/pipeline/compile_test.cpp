@@ -23,23 +23,59 @@ struct KnownFault {
     const char* pattern;  // on the compiler's message
 };
 const KnownFault kKnownFaults[] = {
-    // The function head has no return type: trx must write "void " before
-    // "near "/"far ".
+    // "near proc_1()": trx must write "void " before "near "/"far ".
     {"function head without a return type", R"(ISO C\+\+ forbids declaration of '[^']+' with no type)"},
-    {"function head without a return type", R"(ambiguating new declaration of '[^']+')"},
-    // A label directly before the function's "}" is followed by no statement:
-    // trx must write "label_N: ;".
-    {"label right before '}'", R"(expected primary-expression before '\}' token)"},
+    {"function head without a return type", R"(return-statement with no value, in function returning 'int')"},
+    {"function head without a return type", R"(ambiguating new declaration of)"},
+    {"function head without a return type", R"(expected primary-expression before '(char|int|long)')"},
+    {"function head without a return type", R"(expected ';' before '\{' token)"},
     // A call to a procedure defined further down: trx must declare every
     // procedure at the head of the code section.
-    {"procedure used before its definition", R"('(pseudo_)?proc_[0-9a-z_]*' was not declared in this scope)"},
-    // A jump to a label of another function.
+    {"procedure used before its definition", R"('((pseudo_)?proc_[0-9]+|proc_oops_|Dos_main)' was not declared in this scope)"},
+    // "goto label_N" to a label of another function.
     {"goto to a label of another function", R"(label '[^']+' used but not defined)"},
+    // "register char *reg1": SI and DI kept in locals must be registers
+    // ("Reg reg1 = si;").
+    {"register variable declared char *", R"(char\*|wrong type argument to (bit-complement|unary minus)|comparison between pointer and integer)"},
     // A call with fewer arguments than the definition declares.
     {"call with fewer arguments", R"(too few arguments to function)"},
-    // "Sorry, this ... is not supported" written as a statement.
-    {"'Sorry, ... not supported' text", R"('Sorry' was not declared in this scope)"},
+    // A byte at a plain address written "*0x846": "*(Byte *)0x846".
+    {"direct byte without its cast", R"(invalid type argument of unary '\*' \(have 'int'\))"},
+    // "asm iret", "asm\tDAA": an asm statement is asm("iret").
+    {"asm statement", R"(expected '\(' before '(hlt|wait|esc|lock|into|iret|AAA|AAS|AAM|AAD|DAA|DAS)'|'(hlt|wait|esc|lock|into|iret|AAA|AAS|AAM|AAD|DAA|DAS)' was not declared)"},
+    // A procedure abandoned by FAIL or INTERNAL ERROR inside its body leaves
+    // its braces open.
+    {"failed procedure leaves its braces open", R"(at end of input)"},
+    // A label placed between an if and its else, or a do and its while.
+    {"label inside if-else or do-while", R"('else' without a previous 'if'|expected ('\)'|primary-expression|';') before ':' token|expected ('while'|'\(') before 'label_)"},
+    // A register's known value put in for the base of an indexed operand:
+    // "*( Word *)&0x5C[0x10]".
+    {"known register value as a base", R"(invalid types 'int\[int\]' for array subscript)"},
+    // A condition made of the statement of sahf: "if(Set_flags(ah) >= 0)".
+    {"condition on Set_flags", R"(Set_flags|operands of types 'void' and|in argument to unary !)"},
+    // A procedure's or label's address used as a number ("*(Word * )0x72B =
+    // main", "ax == &label_5"): trx must write Code_handle(main), or the
+    // label's offset.
+    {"code address as a number", R"((void|int) \(\*\)\([^)]*\)|Code_t\*|and '(void|int)\([^)]*\)'( to binary|\)$))"},
+    // A hidden load written out inside a loop's condition:
+    // "while(ax = *(Word * )0x602;  /*RGP : Hide_Down_Or_Put */".
+    {"hidden load inside a condition", R"(expected '\)' before ';' token|expected ';' before '\)' token)"},
+    // xlat with a known bx: "0x10[al]".
+    {"xlat with a known bx", R"(no match for 'operator\[\]' \(operand types are 'int' and 'Half'\))"},
+    // A jump to an address with no label: "goto_near  $+0xD5".
+    {"relative jump target", R"('\$' was not declared)"},
+    // A segment of no class, which the data section names SEG_3, written
+    // EXTRA_SEG_10003 (its code 40003 taken as an extra segment's).
+    {"segment of no class misnamed", R"('EXTRA_SEG_1[0-9]{4}' was not declared)"},
+    // "xor ax,ax" before "je": the condition loses its operand ("if( ! ())").
+    {"condition without its operand", R"(expected primary-expression before '\)' token)"},
+    // The pointer form on a scalar pointer variable ("var1_35a[bx]").
+    {"indexed scalar pointer variable", R"(no match for 'operator\[\]' \(operand types are '(Fun_t|Lab_t))"},
 };
+
+// A failed template deduction inside the header explains the error it
+// belongs to; it is no error of its own.
+bool is_explanation(const std::string& message) { return message.find("in 'struct std::enable_if<false") != std::string::npos; }
 
 struct CompileError {
     std::string file;
@@ -95,10 +131,17 @@ TEST_P(PipelineCompiles, WithTheHeader) {
     const long code_line = code_section_line(c_text);
     std::map<std::string, int> known;
     std::vector<std::string> unknown;
+    // The first error of a line decides its kind; the others on that line
+    // follow from it.
+    std::map<std::pair<std::string, long>, const char*> line_kind;
     for (const CompileError& e : errors_of(cc.err)) {
+        if (is_explanation(e.message)) continue;
         const bool in_data = e.file == o.cfile && (code_line == 0 || e.line < code_line);
-        const char* kind = in_data ? nullptr : known_kind(e.message);
-        if (kind) ++known[kind];
+        const auto [at, first] = line_kind.emplace(std::make_pair(e.file, e.line), nullptr);
+        if (first) at->second = in_data ? nullptr : known_kind(e.message);
+        const char* kind = at->second;
+        if (kind && first) ++known[kind];
+        else if (kind) continue;
         else unknown.push_back(e.file + ":" + std::to_string(e.line) + ": " + e.message);
     }
     // What the lead's note quotes: procedures trx abandoned, and the known

@@ -169,7 +169,16 @@ void far proc_7()
 	ax = CODE_SEG_1;
 	es = CODE_SEG_1;
 	push(CODE_SEG_1);
-	ax = Stack_arg(0);
+	int arg0 = Stack_arg(0);
+	char *arg1 = Stack_arg(2);
+	ax = arg0 + *arg1;
+	push(proc_7);
+	bx = proc_7;
+	push(&label_3);
+	ax = &label_3;
+	var1_48 = ax;
+	es = FP_SEG(var1_44),
+		di = FP_OFF(var1_44);
 	goto  label_3;
 label_3:
 	return;

@@ -186,6 +186,21 @@ TEST(KorvexH, CodeAddressesCallsAndJumps) {
     } catch (const Jump_t& j) {
         EXPECT_EQ(j.target, long_mul);
     }
+    // A procedure's address in a register or on the stack is a handle that
+    // a call through it finds again.
+    bx = proc_1;
+    (*(FNC)bx)();
+    push(proc_1);
+    ax = pop();
+    EXPECT_EQ(ax, bx);
+    (*(FAR_FNC)ax)();
+    EXPECT_EQ(calls, 3);
+    Code_t label_3{};
+    Lab_t var1_6 = &label_3;
+    EXPECT_EQ(var1_6.addr, &label_3);
+    ax = 0x77;
+    var1_6 = ax;  // mov [var1_6],ax
+    EXPECT_EQ(FP_OFF(var1_6), 0x77);
     Segment_t DATA_SEG_2{0x1234};
     Seg_t var1_8 = &DATA_SEG_2;
     es = DATA_SEG_2;
