@@ -133,8 +133,14 @@ struct Trx {
     std::array<Stack_map_t, kStkMapSize> Stk_map{};
     unsigned Stk_crnt = 0;
 
+    // The procedures' declarations (the declaration pass), in .COD order and
+    // then those only called; Decl_of finds one by its name code.
+    std::vector<Proc_decl_t> Decls;
+    std::unordered_map<std::uint32_t, std::size_t> Decl_of;
+
     // The pass loop.
-    std::uint16_t Pass = 1;  // 0 argument identification, 1 translation
+    std::uint16_t Pass = 1;  // 0 argument identification, 1 translation, 2 declaration
+    bool Quiet = false;      // the declaration pass: failures and reports stay silent
     bool End = false;
     bool is_first_proc = true;
     unsigned proc_num = 0;

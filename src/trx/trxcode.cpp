@@ -352,6 +352,54 @@ void P_process(Trx& t) {
     Translate_body(t, s + 1, t.Cur_proc.last);
 }
 
+// --- Declarations ------------------------------------------------------------
+
+namespace {
+
+Proc_decl_t& declare(Trx& t, std::uint32_t code, std::uint8_t size) {
+    auto [at, added] = t.Decl_of.try_emplace(code, t.Decls.size());
+    if (added) t.Decls.push_back({code, size, {}});
+    return t.Decls[at->second];
+}
+
+}  // namespace
+
+void P_declare_plain(Trx& t) { declare(t, t.Cur_proc.name_code, t.Cur_proc.size); }
+
+void P_declare(Trx& t) {
+    reset_procedure_state(t);
+    Proc_decl_t& d = declare(t, t.Cur_proc.name_code, t.Cur_proc.size);
+    Chk_stk_frame(t);
+    if (t.Cur_proc.stack_frame) {
+        mark_stack_slots(t);
+        P_build_arglist(t);
+    }
+    d.args = t.Cur_proc.arg_list;
+}
+
+void Declare_callees(Trx& t) {
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r) {
+        const Operand_t& o = r->instr[0];
+        if (r->code == I_CALL && o.type == OPR_PROC && !o.rel)
+            declare(t, o.name_code, o.size == SIZE_DWORD ? SIZE_DWORD : SIZE_WORD);
+    }
+}
+
+void Put_declarations(Trx& t) {
+    for (const Proc_decl_t& d : t.Decls) {
+        t.Cur_proc.arg_list = d.args;
+        Put_head(t, d.size, Make_name(t, NT_PROC, d.name_code), t.Cur_proc.arg_list);
+        Put(t, ";");
+        PutNL(t);
+    }
+    t.Cur_proc = Proc_t{};
+}
+
+const Proc_decl_t* Proc_decl(const Trx& t, std::uint32_t code) {
+    auto it = t.Decl_of.find(code);
+    return it == t.Decl_of.end() ? nullptr : &t.Decls[it->second];
+}
+
 void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list) {
     Prm_t& p = list[index];
     if (p.ptr_flag && p.dim == 0) {
@@ -371,19 +419,26 @@ void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list) {
     if (p.dim) Put(t, "[%u]", p.dim);
 }
 
+// "void near proc_1(int   arg0)": the head of a function, also its
+// declaration. Functions return nothing: results stay in the registers.
+void Put_head(Trx& t, unsigned size, const std::string& name, Param_t& args) {
+    Put(t, "void %s%s(", size == SIZE_WORD ? "near " : "far ", name);
+    for (unsigned i = 0; i < kParamCount && args[i].size; ++i) {
+        if (i) Put(t, ",\t");
+        Put_elem(t, i, NT_ARG, args);
+    }
+    Put(t, ")");
+}
+
 void P_header_write(Trx& t, Rec start_record) {
     PutNL(t);
     PutNL(t);
     t.Level = 1;
     Put(t, kStars);
     PutNL(t);
-    Put(t, "\t\t%s%s(", start_record->proc.size == SIZE_WORD ? "near " : "far ", t.Cur_proc.name);
+    Put(t, "\t\t");
     Proc_t& p = t.Cur_proc;
-    for (unsigned i = 0; i < kParamCount && p.arg_list[i].size; ++i) {
-        if (i) Put(t, ",\t");
-        Put_elem(t, i, NT_ARG, p.arg_list);
-    }
-    Put(t, ")");
+    Put_head(t, start_record->proc.size, p.name, p.arg_list);
     Put(t, "\n%s", kStars);
     PutNL(t);
     Put(t, "{");
@@ -435,12 +490,12 @@ void R_init(Trx& t) {
 
 namespace {
 
-enum class PassKind { Args, Translate };
+enum class PassKind { Args, Declare, Translate };
 
 void run_pass(Trx& t, PassKind kind) {
     while (true) {
         Check_esc(t);
-        Scr_action(t, kActReading);
+        if (kind != PassKind::Declare) Scr_action(t, kActReading);
         try {
             P_read(t);
             if (t.End) break;
@@ -448,15 +503,36 @@ void run_pass(Trx& t, PassKind kind) {
                 Scr_action(t, kActArgs);
                 Check_esc(t);
                 P_count_parms(t);
+            } else if (kind == PassKind::Declare) {
+                P_declare(t);
+                Declare_callees(t);
             } else {
                 P_process(t);
             }
-            Scr_progress(t);
+            if (kind != PassKind::Declare) Scr_progress(t);
         } catch (const Proc_abort&) {
             t.in_write_fail = false;
+            // A procedure too long to read is still declared, without arguments.
+            if (kind == PassKind::Declare && !t.Cur_proc.name.empty()) P_declare_plain(t);
             if (t.End) break;
         }
     }
+}
+
+// The declaration pass: every procedure's head, from its stack frame as the
+// translation pass finds it, written before the first function. Nothing of
+// it shows: a procedure that fails fails again, visibly, when translated.
+void declaration_pass(Trx& t) {
+    const std::uint16_t pass = t.Pass;
+    t.Pass = kDeclPass;
+    t.Quiet = true;
+    run_pass(t, PassKind::Declare);
+    t.Quiet = false;
+    t.Pass = pass;
+    std::rewind(t.inp_f);
+    t.is_first_proc = true;
+    t.End = false;
+    Put_declarations(t);
 }
 
 }  // namespace
@@ -476,6 +552,7 @@ void Process_code(Trx& t) {
         t.End = false;
         Scr_pass(t, 2, true);
     }
+    declaration_pass(t);
     t.Pass = 1;
     t.proc_num = 1;
     Scr_clear_count(t);

@@ -15,6 +15,9 @@
 namespace trx {
 
 // Name types of Make_name.
+// The pass number of the declaration pass (0 and 1: arguments, translation).
+constexpr std::uint16_t kDeclPass = 2;
+
 enum : int { NT_VAR = 1, NT_LABEL = 2, NT_PROC = 3, NT_SEG = 4, NT_ARG = 5, NT_LOC = 6, NT_REG = 7 };
 
 // The whole translation run: the passes over the .COD file.
@@ -24,6 +27,17 @@ void P_read(Trx& t);
 void P_count_parms(Trx& t);
 void P_process(Trx& t);
 void P_header_write(Trx& t, Rec start_record);
+// "void near name(args)", the head of a function and its declaration.
+void Put_head(Trx& t, unsigned size, const std::string& name, Param_t& args);
+// The declaration pass: the procedure just read (P_declare) and the
+// procedures it calls (Declare_callees) into Trx::Decls; Put_declarations
+// writes them all, before the first function.
+void P_declare(Trx& t);
+void P_declare_plain(Trx& t);
+void Declare_callees(Trx& t);
+void Put_declarations(Trx& t);
+// The declaration of the procedure with this name code, or null.
+const Proc_decl_t* Proc_decl(const Trx& t, std::uint32_t code);
 void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list);
 void F_write_header(Trx& t);
 void R_init(Trx& t);

@@ -48,22 +48,22 @@ TEST(Frames, HeadsFromTheSlotsTouched) {
         const char* head;   // the line after the first row of stars
         const char* decls;  // the lines between "{" and the body
     } rows[] = {
-        {"two ints", {instr(I_MOV, reg(R_AX), bp(4)), instr(I_ADD, reg(R_AX), bp(6))}, "\t\tnear proc_1(int   arg0,\tint   arg1)", ""},
-        {"long", {instr(I_MOV, reg(R_AX), bp(4, SIZE_DWORD))}, "\t\tnear proc_1(long   arg0)", ""},
+        {"two ints", {instr(I_MOV, reg(R_AX), bp(4)), instr(I_ADD, reg(R_AX), bp(6))}, "\t\tvoid near proc_1(int   arg0,\tint   arg1)", ""},
+        {"long", {instr(I_MOV, reg(R_AX), bp(4, SIZE_DWORD))}, "\t\tvoid near proc_1(long   arg0)", ""},
         {"char then int", {instr(I_MOV, reg(R_AL, SIZE_BYTE), bp(4, SIZE_BYTE)), instr(I_MOV, reg(R_AX), bp(6))},
-         "\t\tnear proc_1(char   arg0,\tint   arg1)", ""},
-        {"near pointer", {instr(I_LEA, reg(R_AX), bp(4, SIZE_BYTE))}, "\t\tnear proc_1(char  *arg0)", ""},
+         "\t\tvoid near proc_1(char   arg0,\tint   arg1)", ""},
+        {"near pointer", {instr(I_LEA, reg(R_AX), bp(4, SIZE_BYTE))}, "\t\tvoid near proc_1(char  *arg0)", ""},
         {"far pointer", {instr(I_LDS, reg(R_SI), bp(4, SIZE_DWORD)), instr(I_MOV, reg(R_AX), bp(8))},
-         "\t\tnear proc_1(char  far  *arg0,\tint   arg1)", ""},
-        {"int local", {instr(I_SUB, reg(R_SP), imm(2)), instr(I_MOV, bp(-2), reg(R_AX))}, "\t\tnear proc_1()",
+         "\t\tvoid near proc_1(char  far  *arg0,\tint   arg1)", ""},
+        {"int local", {instr(I_SUB, reg(R_SP), imm(2)), instr(I_MOV, bp(-2), reg(R_AX))}, "\t\tvoid near proc_1()",
          "\nint   loc0;"},
         {"char array local", {instr(I_MOV, bp(-6, SIZE_BYTE), imm(1)), instr(I_MOV, bp(-2), reg(R_AX))},
-         "\t\tnear proc_1()", "\nchar   loc0[4];\nint   loc1;"},
-        {"last dword local", {instr(I_MOV, reg(R_AX), bp(-4, SIZE_DWORD))}, "\t\tnear proc_1()", "\nchar   loc0[4];"},
+         "\t\tvoid near proc_1()", "\nchar   loc0[4];\nint   loc1;"},
+        {"last dword local", {instr(I_MOV, reg(R_AX), bp(-4, SIZE_DWORD))}, "\t\tvoid near proc_1()", "\nchar   loc0[4];"},
         {"struct by value", {instr(I_MOV, reg(R_AX), bp(4)), instr(I_MOV, reg(R_AX), bp(14))},
-         "\t\tnear proc_1(char   arg0[10],\tint   arg1)", ""},
+         "\t\tvoid near proc_1(char   arg0[10],\tint   arg1)", ""},
         {"offsets 256 apart", {instr(I_MOV, reg(R_AX), bp(4)), instr(I_MOV, reg(R_AX), bp(0x104))},
-         "\t\tnear proc_1(char   arg0[256],\tint   arg1)", ""},
+         "\t\tvoid near proc_1(char   arg0[256],\tint   arg1)", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -87,7 +87,7 @@ TEST(Frames, RegisterVariablesAndNoFrame) {
         {instr(I_PUSH, reg(R_SI)), instr(I_PUSH, reg(R_DI)), instr(I_MOV, reg(R_AX), bp(4)), instr(I_POP, reg(R_DI)),
          instr(I_POP, reg(R_SI))});
     EXPECT_NE(c.find("{\nregister char *reg1 ;\nregister char *reg2 ;\n"), std::string::npos) << c;
-    EXPECT_NE(c.find("near proc_1()"), std::string::npos) << "no frame, no arguments:\n" << c;
+    EXPECT_NE(c.find("\t\tvoid near proc_1()"), std::string::npos) << "no frame, no arguments:\n" << c;
 }
 
 // --- Operand texts ------------------------------------------------------------

@@ -1,0 +1,92 @@
+// What the C file needs to be accepted by a compiler, beyond a reader: the
+// procedures declared before the first function, function heads with their
+// return type, calls that pass every argument the callee declares.
+#include <gtest/gtest.h>
+
+#include "support/trxrun.h"
+#include "trx/trx.h"
+
+namespace {
+
+using namespace kv::cod;
+using kvtest::bp;
+using kvtest::instr;
+using kvtest::named;
+using kvtest::reg;
+using kvtest::TempDir;
+using kvtest::TrxFiles;
+
+const std::vector<Record_t> kFrame = {instr(I_PUSH, reg(R_BP)), instr(I_MOV, reg(R_BP), reg(R_SP))};
+
+std::vector<Record_t> with_frame(std::vector<Record_t> body) {
+    body.insert(body.begin(), kFrame.begin(), kFrame.end());
+    body.push_back(instr(I_POP, reg(R_BP)));
+    body.push_back(instr(I_RET));
+    return body;
+}
+
+Record_t call(std::uint32_t proc, std::uint8_t size = SIZE_WORD) {
+    return instr(I_CALL, named(OPR_PROC, proc, MODE_DIRECT, size));
+}
+
+// The procedures, in order, through trx; the code section of the C file.
+std::string code_section(const std::vector<std::vector<Record_t>>& procs, const std::vector<std::string>& options = {}) {
+    TempDir dir;
+    TrxFiles f;
+    for (const auto& p : procs) f.records.insert(f.records.end(), p.begin(), p.end());
+    f.records.push_back(kvtest::code_end());
+    f.glb.procs.resize(procs.size());
+    f.c_head.clear();
+    const auto res = kvtest::run_trx(dir, f, options);
+    EXPECT_EQ(res.status, 0) << res.err;
+    const std::string banner = "=======*/\n\n";
+    const auto at = res.c_text.find(banner);
+    return at == std::string::npos ? res.c_text : res.c_text.substr(at + banner.size());
+}
+
+// Procedure 1 calls 2, which is defined after it and takes two words; 3 is
+// far with one word; 9 is called and never defined.
+const std::vector<std::vector<Record_t>> kProgram = {
+    kvtest::procedure(1, {call(2), call(3, SIZE_DWORD), call(9)}),
+    kvtest::procedure(2, with_frame({instr(I_MOV, reg(R_AX), bp(4)), instr(I_ADD, reg(R_AX), bp(6))})),
+    kvtest::procedure(3, with_frame({instr(I_MOV, reg(R_AX), bp(6))}), SIZE_DWORD),
+};
+
+TEST(Compile, ProceduresAreDeclaredBeforeTheFirstFunction) {
+    const std::string c = code_section(kProgram);
+    EXPECT_EQ(c.substr(0, c.find("\n\n")),
+              "void near proc_1();\n"
+              "void near proc_2(int   arg0,\tint   arg1);\n"
+              "void far proc_3(int   arg0);\n"
+              "void near proc_9();")
+        << c;
+    EXPECT_NE(c.find("/\n\t\tvoid near proc_2(int   arg0,\tint   arg1)\n/"), std::string::npos) << c;
+    EXPECT_NE(c.find("/\n\t\tvoid far proc_3(int   arg0)\n/"), std::string::npos) << c;
+}
+
+// Arguments a call does not pass are the words above the return address.
+TEST(Compile, CallsPassEveryDeclaredArgument) {
+    const std::string c = code_section(kProgram);
+    EXPECT_NE(c.find("\n\tproc_2(Stack_arg(0), Stack_arg(2));\n\tproc_3(Stack_arg(0));\n\tproc_9();\n"),
+              std::string::npos)
+        << c;
+}
+
+// A procedure that fails in translation keeps its declaration, and the
+// failure is reported once.
+TEST(Compile, FailedProcedureIsDeclaredAndReportedOnce) {
+    TempDir dir;
+    TrxFiles f;
+    f.records.push_back(kvtest::proc_start(1));
+    for (int i = 0; i < 1001; ++i) f.records.push_back(kvtest::label(static_cast<std::uint32_t>(i), 1));
+    f.records.push_back(kvtest::proc_end(1));
+    f.records.push_back(kvtest::code_end());
+    const auto res = kvtest::run_trx(dir, f);
+    EXPECT_EQ(res.status, 0) << res.err;
+    EXPECT_NE(res.c_text.find("=======*/\n\nvoid near proc_1();\n"), std::string::npos) << res.c_text;
+    const std::string fail = "Here FAIL occured : Labels table overflow";
+    EXPECT_EQ(res.c_text.find(fail), res.c_text.rfind(fail)) << res.c_text;
+    EXPECT_EQ(res.err.find("FAIL in procedure"), res.err.rfind("FAIL in procedure")) << res.err;
+}
+
+}  // namespace
