@@ -22,8 +22,8 @@ std::string quotable(std::string_view text, std::size_t max) {
 
 void prx_fatal(const std::string& message) { kv::fatal_report("FATAL ERROR: ", message, false); }
 
-void errorword(const Prx& p, std::string_view word) {
-    prx_fatal(kv::format_message("unrecognized word:%s in line:%s ", quotable(word, 60), quotable(p.glbline, 119)));
+void errorword(const Prx& p, std::string_view word, std::string_view head) {
+    prx_fatal(kv::format_message("%s%s in line:%s ", std::string(head), quotable(word, 60), quotable(p.glbline, 119)));
 }
 
 }  // namespace prx

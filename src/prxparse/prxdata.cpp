@@ -580,6 +580,9 @@ void write_c_data(Prx& p) {
 void A_put_var_table(Prx& p) {
     if (p.var_tab.size() >= 0xFFFF) prx_fatal(kv::format_message("too many variables:%d", p.var_tab.size()));
     const Vrec_t& v = p.var_record;
+    // A second definition of a name would declare it twice in the C file
+    // and enter it twice into the table: an assembler refuses it too.
+    if (p.var_declarator.count(v.name)) errorword(p, build_name(v.name, OPR_VAR), "variable defined twice:");
     p.data_text += declaration_text(v);
     p.var_declarator.emplace(v.name, declarator_text(v));
     note_references(p, v);

@@ -93,7 +93,7 @@ bool is_letter(unsigned char c) {
     return k == CL_LETTER || k == CL_HEX || k == CL_H;
 }
 bool is_hex_digit(unsigned char c) { return std::isxdigit(c) != 0; }
-char upper(unsigned char c) { return static_cast<char>(std::toupper(c)); }
+char upper(unsigned char c) { return ascii_upper(c); }
 
 // Name codes count modulo 65536 where a sum is formed.
 std::uint32_t low16(std::uint64_t v) { return static_cast<std::uint32_t>(v & 0xFFFFu); }
@@ -102,11 +102,21 @@ std::uint32_t low16(std::uint64_t v) { return static_cast<std::uint32_t>(v & 0xF
 
 CharClass tlex(unsigned char c) { return c < 128 ? kTlex[c] : CL_OTHER; }
 
+// The mnemonics' keys, in the table's (alphabetical) order: every line of
+// a listing looks its first word up here.
+constexpr auto mnemo_keys = [] {
+    std::array<std::uint64_t, std::size(mnemo_tab)> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = word_key(mnemo_tab[i].text);
+    return keys;
+}();
+static_assert(std::is_sorted(mnemo_keys.begin(), mnemo_keys.end()) &&
+              std::find(mnemo_keys.begin(), mnemo_keys.end(), 0u) == mnemo_keys.end());
+
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result) {
-    const auto it = std::lower_bound(std::begin(mnemo_tab), std::end(mnemo_tab), mnemo,
-                                     [](const Mnemo& m, std::string_view t) { return m.text < t; });
-    if (it == std::end(mnemo_tab) || it->text != mnemo) return false;
-    result = it->code;
+    const std::uint64_t key = word_key(mnemo);
+    const auto it = std::lower_bound(mnemo_keys.begin(), mnemo_keys.end(), key);
+    if (key == 0 || it == mnemo_keys.end() || *it != key) return false;
+    result = mnemo_tab[static_cast<std::size_t>(it - mnemo_keys.begin())].code;
     return true;
 }
 

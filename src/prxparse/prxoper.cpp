@@ -42,6 +42,11 @@ constexpr Keyword keyword_tab[] = {
     {"DS", T_REG, R_DS}, {"ES", T_REG, R_ES}, {"CS", T_REG, R_CS}, {"SP", T_REG, R_SP},
 };
 static_assert(std::size(keyword_tab) == 28);
+constexpr auto keyword_keys = [] {
+    std::array<std::uint64_t, std::size(keyword_tab)> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = word_key(keyword_tab[i].text);
+    return keys;
+}();
 
 // The scanner's character columns.
 enum Col { C_LETTER, C_HEX, C_H, C_DIGIT, C_PUNCT, C_UNDER, C_BLANK, C_OTHER };
@@ -104,8 +109,10 @@ private:
 };
 
 void Scanner::keyword() {
-    for (const Keyword& k : keyword_tab) {
-        if (k.text != word_) continue;
+    const std::uint64_t key = word_key(word_);
+    for (std::size_t i = 0; key != 0 && i < keyword_keys.size(); ++i) {
+        const Keyword& k = keyword_tab[i];
+        if (keyword_keys[i] != key) continue;
         if (k.code != T_PTR) add(k.code, k.value);
         return;
     }
@@ -146,7 +153,7 @@ void Scanner::seg_check() {
 // One character in the current state; `done` ends the scan.
 bool Scanner::step(unsigned char c, Col col, bool& again, bool& done) {
     const bool letter = col == C_LETTER || col == C_HEX || col == C_H;
-    const char up = static_cast<char>(std::toupper(c));
+    const char up = ascii_upper(c);
     switch (state_) {
     case Between:
         if (letter) { word_ = up; state_ = Word; }

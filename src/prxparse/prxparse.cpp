@@ -70,7 +70,7 @@ struct Classified {
 };
 
 std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_upper(static_cast<unsigned char>(c));
     return s;
 }
 
@@ -221,6 +221,8 @@ void data_line(Prx& p, std::string_view line, const Classified& c) {
         std::uint32_t offset = 0;
         scan_hex(n.second_name, offset);
         p.var_record.name = var_name_code(n.suffix, offset);
+        if (p.var_declarator.count(p.var_record.name))
+            errorword(p, build_name(p.var_record.name, OPR_VAR), "variable defined twice:");
         p.data_context = true;
     }
     if (p.data_context) scan_data(p, line, std::min(c.pos, line.size()), c.result);

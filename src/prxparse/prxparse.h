@@ -115,6 +115,18 @@ inline unsigned char char_at(std::string_view s, std::size_t i) {
     return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
 }
 
+// Upper case of a listing character (ASCII; other bytes stay).
+inline char ascii_upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+// A word of at most 8 characters as one number, its first character in the
+// highest byte: keys order as the words do, and compare in one step. 0 for
+// an empty or longer word.
+constexpr std::uint64_t word_key(std::string_view w) {
+    if (w.empty() || w.size() > 8) return 0;
+    std::uint64_t k = 0;
+    for (std::size_t i = 0; i < 8; ++i) k = k << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+    return k;
+}
+
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result);
 std::size_t scan_word(std::string_view line, std::string& word);
 std::size_t scan_hex(std::string_view line, std::uint32_t& hex);
@@ -148,7 +160,8 @@ constexpr std::uint32_t kPlainSegBase = 40000;
 // --- Errors (fatal.cpp) -----------------------------------------------------
 
 [[noreturn]] void prx_fatal(const std::string& message);
-[[noreturn]] void errorword(const Prx& p, std::string_view word);
+// "unrecognized word:WORD in line:LINE " (or another head than "unrecognized word:").
+[[noreturn]] void errorword(const Prx& p, std::string_view word, std::string_view head = "unrecognized word:");
 
 // --- Operands (prxoper.cpp) ---------------------------------------------------
 

@@ -182,3 +182,9 @@ TEST(PrxData, HeadOfTheCFile) {
         at = end + 1;
     }
 }
+
+TEST(PrxData, AVariableDefinedTwiceStopsTheRun) {
+    const auto r = parse_listing("var1_10\tdb\t1\nvar1_12\tdb\t2\nvar1_10\tdb\t3\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.message, "FATAL ERROR: variable defined twice:var1_10 in line:var1_10\tdb\t3 ");
+}
