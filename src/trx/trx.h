@@ -43,6 +43,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -137,6 +138,9 @@ struct Trx {
     // then those only called; Decl_of finds one by its name code.
     std::vector<Proc_decl_t> Decls;
     std::unordered_map<std::uint32_t, std::size_t> Decl_of;
+    // Labels that a jump of another procedure names, by their name codes:
+    // declared as code addresses, the jumps leave through goto_near.
+    std::set<std::uint32_t> Foreign_labels;
 
     // The pass loop.
     std::uint16_t Pass = 1;  // 0 argument identification, 1 translation, 2 declaration

@@ -3,6 +3,7 @@
 #include "trx/trxcode.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/hostfile.h"
 #include "trx/trx.h"
@@ -49,6 +50,8 @@ bool is_string_instr(unsigned code) { return code >= I_MOVS && code <= I_STOSW; 
 bool is_rep_prefix(unsigned code) { return code >= I_REP && code <= I_REPNE; }
 
 }  // namespace
+
+bool Names_label(const Operand_t& o) { return o.type == OPR_LABEL && !o.rel; }
 
 bool Is_jump_code(unsigned code) { return (code >= I_JZ && code <= I_LOOPNE) || code == I_JMP; }
 
@@ -394,11 +397,24 @@ void Declare_callees(Trx& t) {
     }
 }
 
+void Declare_foreign_labels(Trx& t) {
+    std::unordered_set<std::uint32_t> own;
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
+        if (r->code == COD_LABEL) own.insert(r->label.name_code & 0xFFFFu);
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
+        if (Is_jump_code(r->code) && Names_label(r->instr[0]) && !own.count(Jmp_target(*r)))
+            t.Foreign_labels.insert(r->instr[0].name_code);
+}
+
 void Put_declarations(Trx& t) {
     for (const Proc_decl_t& d : t.Decls) {
         t.Cur_proc.arg_list = d.args;
         Put_head(t, d.size, Make_name(t, NT_PROC, d.name_code), t.Cur_proc.arg_list);
         Put(t, ";");
+        PutNL(t);
+    }
+    for (std::uint32_t code : t.Foreign_labels) {
+        Put(t, "extern Code_t %s;", Make_name(t, NT_LABEL, code));
         PutNL(t);
     }
     t.Cur_proc = Proc_t{};
@@ -515,6 +531,7 @@ void run_pass(Trx& t, PassKind kind) {
             } else if (kind == PassKind::Declare) {
                 P_declare(t);
                 Declare_callees(t);
+                Declare_foreign_labels(t);
             } else {
                 P_process(t);
             }

@@ -35,6 +35,7 @@ void Put_head(Trx& t, unsigned size, const std::string& name, Param_t& args);
 void P_declare(Trx& t);
 void P_declare_plain(Trx& t);
 void Declare_callees(Trx& t);
+void Declare_foreign_labels(Trx& t);
 void Put_declarations(Trx& t);
 // The declaration of the procedure with this name code, or null.
 const Proc_decl_t* Proc_decl(const Trx& t, std::uint32_t code);
@@ -61,6 +62,8 @@ Rec Found(Trx& t, unsigned code, Rec from, Rec to);
 inline Rec R_next(Rec r) { return r + 1; }
 // The label name a jump or call names: the low 16 bits of operand 0.
 std::uint32_t Jmp_target(const kv::cod::Record_t& r);
+// A jump's operand that names a label (not a distance).
+bool Names_label(const kv::cod::Operand_t& o);
 // Conditional jumps and loops (47..66) and I_JMP.
 bool Is_jump_code(unsigned code);
 

@@ -192,13 +192,15 @@ void put_local_jump(Trx& t, Rec j, Rec dest) {
     }
 }
 
-// A jump whose target is no label of the procedure.
+// A jump whose target is no label of the procedure: it leaves the
+// function, to a label of another one by its address.
 void put_far_jump(Trx& t, Rec j) {
     const Operand_t& o = j->instr[0];
-    if (o.type == OPR_LABEL && !o.rel)
-        Put(t, "goto  %s", Make_oprnd(t, j, 0));
+    const char* word = o.size == SIZE_DWORD ? "goto_far" : "goto_near";
+    if (Names_label(o))
+        Put(t, "%s  &%s", word, Make_oprnd(t, j, 0));
     else
-        Put(t, "%s  %s", o.size == SIZE_DWORD ? "goto_far" : "goto_near", Target_text(t, j));
+        Put(t, "%s  %s", word, Target_text(t, j));
 }
 
 }  // namespace
@@ -225,16 +227,13 @@ Rec I_jcond(Trx& t, Rec j, Rec) {
     const Jmp_rprsnt_t& row = Cnd_jmp_row(t, j->code);
     const Operand_t& o = j->instr[0];
     ++t.Level;
-    if (o.mode == MODE_DIRECT || o.rel) {
-        Put(t, "if(%s)", row.non_C);
-        Put_new_line(t);
-        if (Rec dest = Jmp_dest(t, j))
-            put_local_jump(t, j, dest);
-        else
-            put_far_jump(t, j);
-    } else {
-        Put(t, "Sorry, this jump mode is not supported yet");
-    }
+    Put(t, "if(%s)", row.non_C);
+    Put_new_line(t);
+    Rec dest = o.mode == MODE_DIRECT || o.rel ? Jmp_dest(t, j) : nullptr;
+    if (dest)
+        put_local_jump(t, j, dest);
+    else
+        put_far_jump(t, j);
     --t.Level;
     return R_next(j);
 }

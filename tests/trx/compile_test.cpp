@@ -72,6 +72,29 @@ TEST(Compile, CallsPassEveryDeclaredArgument) {
         << c;
 }
 
+// A jump to a label of another function leaves the function for the
+// label's address; the label is declared as a code address. A jump to a
+// label of its own function stays a goto.
+TEST(Compile, JumpToALabelOfAnotherFunction) {
+    const std::string c = code_section({
+        kvtest::procedure(1, {instr(I_CMP, reg(R_AX), kvtest::imm(5)), kvtest::jump(I_JZ, 7), instr(I_STC),
+                              kvtest::jump(I_JMP, 7)}),
+        kvtest::procedure(2, {kvtest::jump(I_JMP, 7), instr(I_STC), kvtest::label(7, 1), instr(I_CLC)}),
+    });
+    EXPECT_NE(c.find("void near proc_2();\nextern Code_t label_7;\n\n"), std::string::npos) << c;
+    EXPECT_NE(c.find("\tif(ax == 5)\n\t\tgoto_near  &label_7;\n\tCarryFlg = UP;\n\tgoto_near  &label_7;\n}"),
+              std::string::npos)
+        << c;
+    EXPECT_NE(c.find("\tgoto  label_7;\n\tCarryFlg = UP;\n\t\nlabel_7:\n"), std::string::npos) << c;
+}
+
+// A conditional jump through a register (no 8086 has one, a damaged
+// record) still leaves as a jump the compiler reads.
+TEST(Compile, ConditionalJumpThroughARegister) {
+    const std::string c = code_section({kvtest::procedure(1, {instr(I_JZ, reg(R_BX))})});
+    EXPECT_NE(c.find("\tif(ZeroFlg)\n\t\tgoto_near  bx;\n}"), std::string::npos) << c;
+}
+
 // A procedure that fails in translation keeps its declaration, and the
 // failure is reported once.
 TEST(Compile, FailedProcedureIsDeclaredAndReportedOnce) {

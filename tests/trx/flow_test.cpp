@@ -212,8 +212,9 @@ TEST(Flow, JumpsThatAreNoStructure) {
               "\n\tif(ax == 5)\n\t\tgoto_near  $-4;\n\tCarryFlg = UP;\n}");
     EXPECT_EQ(body({instr(I_JZ, back)}), "\n\tif(ZeroFlg)\n\t\tgoto_near  $-4;\n}");
     // label_9 is not a label of this procedure.
-    EXPECT_EQ(body({cmp_ax(5), jump(I_JZ, 9), stc()}), "\n\tif(ax == 5)\n\t\tgoto  label_9;\n\tCarryFlg = UP;\n}");
-    EXPECT_EQ(body({jump(I_JMP, 9)}), "\n\tgoto  label_9;\n}");
+    EXPECT_EQ(body({cmp_ax(5), jump(I_JZ, 9), stc()}),
+              "\n\tif(ax == 5)\n\t\tgoto_near  &label_9;\n\tCarryFlg = UP;\n}");
+    EXPECT_EQ(body({jump(I_JMP, 9)}), "\n\tgoto_near  &label_9;\n}");
     EXPECT_EQ(body({instr(I_JMP, reg(R_BX))}), "\n\tgoto_near  bx;\n}");
     EXPECT_EQ(body({instr(I_JMP, kvtest::mem(SIZE_DWORD, R_BX))}), "\n\tgoto_far  *( Dword *)bx;\n}");
 }
