@@ -152,11 +152,11 @@ Rec I_std(Trx& t, Rec r, Rec) { return fixed_text(t, r, "DirFlg = UP"); }
 Rec I_cld(Trx& t, Rec r, Rec) { return fixed_text(t, r, "DirFlg = DOWN"); }
 Rec I_sti(Trx& t, Rec r, Rec) { return fixed_text(t, r, "enable()"); }
 Rec I_cli(Trx& t, Rec r, Rec) { return fixed_text(t, r, "disable()"); }
-Rec I_hlt(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm hlt\t/* halt processor; wait for int */"); }
-Rec I_wait(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm wait\t/* idle state; check TEST line */"); }
-Rec I_esc(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm esc\t/* fetch data for coprocessor */"); }
-Rec I_lock(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm lock\t/* lock the bus */"); }
-Rec I_into(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm into"); }
-Rec I_iret(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm iret\t /* exit from interrupt */"); }
+Rec I_hlt(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"hlt\")\t/* halt processor; wait for int */"); }
+Rec I_wait(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"wait\")\t/* idle state; check TEST line */"); }
+Rec I_esc(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"esc\")\t/* fetch data for coprocessor */"); }
+Rec I_lock(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"lock\")\t/* lock the bus */"); }
+Rec I_into(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"into\")"); }
+Rec I_iret(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"iret\")\t /* exit from interrupt */"); }
 
 }  // namespace trx

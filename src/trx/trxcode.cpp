@@ -467,13 +467,15 @@ void P_header_write(Trx& t, Rec start_record) {
     Put(t, "\n%s", kStars);
     PutNL(t);
     Put(t, "{");
+    // SI and DI kept as the function's own variables: registers that start
+    // with the value the caller left.
     if (p.is_SI_local) {
         PutNL(t);
-        Put(t, "register %s *%s ;", "char", Make_name(t, NT_REG, 1));
+        Put(t, "Reg %s = si;", Make_name(t, NT_REG, 1));
     }
     if (p.is_DI_local) {
         PutNL(t);
-        Put(t, "register %s *%s ;", "char", Make_name(t, NT_REG, 2));
+        Put(t, "Reg %s = di;", Make_name(t, NT_REG, 2));
     }
     for (unsigned i = 0; i < kParamCount && p.locvars_list[i].size; ++i) {
         PutNL(t);

@@ -21,6 +21,8 @@ struct Cast_row {
     const char* value[4];
 };
 constexpr Cast_row kPlain = {{"", "", "", ""}, {"", "*", "*( Word *)", "*( Dword *)"}};
+// Memory at a plain address: the number needs its cast to be a pointer.
+constexpr Cast_row kAddress = {{"", "", "", ""}, {"", "*(Byte *)", "*( Word *)", "*( Dword *)"}};
 constexpr Cast_row kPointer = {{"", "&", "( Word *)&", "( Dword *)&"}, {"", "", "*( Word *)&", "*( Dword *)&"}};
 constexpr Cast_row kArray = {{"", "&((Byte *)", "&((Byte *)", "&((Byte *)"},
                              {"", "((Byte *)", "*(Word *)&((Byte *)", "*(Dword *)&((Byte *)"}};
@@ -34,7 +36,7 @@ unsigned cast_size(const Operand_t& o) { return o.size == SIZE_NONE ? unsigned{S
 std::string apply_form(const Cast_row& form, const Operand_t& o, bool addr, const std::string& hlp) {
     const unsigned sz = cast_size(o);
     const char* prefix = addr ? form.addr[sz] : form.value[sz];
-    if (&form == &kPlain || &form == &kPointer) return prefix + hlp;
+    if (&form == &kPlain || &form == &kPointer || &form == &kAddress) return prefix + hlp;
     const std::size_t br = hlp.find('[');
     if (br == std::string::npos) return prefix + hlp + ")";
     return prefix + hlp.substr(0, br) + ")" + hlp.substr(br);
@@ -70,6 +72,7 @@ const Cast_row& stack_indexed_form(const Prm_t& slot) {
 }
 
 const Cast_row& memory_form(Trx& t, const Operand_t& o, const std::string& hlp) {
+    if (o.type == OPR_PLAIN && !o.reg1 && !o.reg2) return kAddress;
     if (hlp.find('[') == std::string::npos) return kPlain;
     if (o.type != OPR_VAR) return kPointer;
     const Var_dscr_t& v = Var_find(t, o.name_code);

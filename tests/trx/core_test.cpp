@@ -86,7 +86,7 @@ TEST(Frames, RegisterVariablesAndNoFrame) {
     const std::string c = kvtest::translate(
         {instr(I_PUSH, reg(R_SI)), instr(I_PUSH, reg(R_DI)), instr(I_MOV, reg(R_AX), bp(4)), instr(I_POP, reg(R_DI)),
          instr(I_POP, reg(R_SI))});
-    EXPECT_NE(c.find("{\nregister char *reg1 ;\nregister char *reg2 ;\n"), std::string::npos) << c;
+    EXPECT_NE(c.find("{\nReg reg1 = si;\nReg reg2 = di;\n"), std::string::npos) << c;
     EXPECT_NE(c.find("\t\tvoid near proc_1()"), std::string::npos) << "no frame, no arguments:\n" << c;
 }
 
@@ -148,6 +148,8 @@ TEST(Operands, Texts) {
         {"bx si minus 4", instr(I_MOV, reg(R_AL), mem(SIZE_BYTE, R_BX, R_SI, -4)), 1, false, "bx[si - 4]"},
         {"bp without frame", instr(I_MOV, reg(R_AL), mem(SIZE_BYTE, R_BP, 0, 0x2A)), 1, false, "bp[0x2A]"},
         {"plain address", instr(I_MOV, reg(R_AX), mem(SIZE_WORD, 0, 0, 0x34)), 1, false, "*( Word *)0x34"},
+        {"plain byte address", instr(I_MOV, reg(R_DL), mem(SIZE_BYTE, 0, 0, 0x846, SEG_DS)), 1, false, "*(Byte *)0x846"},
+        {"plain address taken", instr(I_LEA, reg(R_AX), mem(SIZE_BYTE, 0, 0, 0x846)), 1, true, "0x846"},
         {"word array by bx", instr(I_MOV, reg(R_AX), var(0x1002A, MODE_INDIRECT, SIZE_WORD, R_BX)), 1, false,
          "*(Word *)&((Byte *)var1_2a)[bx]", vars},
         {"array bx si", instr(I_MOV, reg(R_AL), var(0x1002A, MODE_INDIRECT, SIZE_BYTE, R_BX, R_SI)), 1, false,
