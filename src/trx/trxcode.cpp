@@ -342,7 +342,9 @@ namespace {
 void mark_stack_slots(Trx& t) {
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r) {
         if (r->code == I_NOP || r->code >= COD_LABEL) continue;
-        const bool ptr = r->code == I_LEA || r->code == I_LDS || r->code == I_LES;
+        // A slot that lds or les loads holds a far pointer. One whose
+        // address lea takes is a variable like any other: "ax = &loc0".
+        const bool ptr = r->code == I_LDS || r->code == I_LES;
         for (const auto& o : r->instr)
             if (Is_bp_slot(o)) Stk_mark(t, static_cast<std::int16_t>(o.offset()), o.size, ptr);
     }
