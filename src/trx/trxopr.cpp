@@ -3,6 +3,8 @@
 // Dword pointers, and only ES is kept as a segment (MK_FP).
 #include "trx/trxopr.h"
 
+#include <cctype>
+
 #include "trx/trx.h"
 
 namespace trx {
@@ -72,7 +74,7 @@ const Cast_row& stack_indexed_form(const Prm_t& slot) {
 }
 
 const Cast_row& memory_form(Trx& t, const Operand_t& o, const std::string& hlp) {
-    if (o.type == OPR_PLAIN && !o.reg1 && !o.reg2) return kAddress;
+    if (std::isdigit(static_cast<unsigned char>(hlp[0]))) return kAddress;
     if (hlp.find('[') == std::string::npos) return kPlain;
     if (o.type != OPR_VAR) return kPointer;
     const Var_dscr_t& v = Var_find(t, o.name_code);
@@ -94,9 +96,16 @@ void put_displacement(std::string& out, std::uint16_t disp, bool after_register)
 
 // The bare expression: head (variable, base or index register) and what
 // follows it in brackets. No register and no name: the address alone.
+// A register whose value is a known number adds to the displacement, so
+// that the expression stays an address: "*(Byte *)0x853", "si[0x6C]".
 std::string indirect_expression(Trx& t, const Record_t* r, const Operand_t& o) {
     std::string head, inside;
+    auto disp = static_cast<std::uint16_t>(o.type == OPR_PLAIN ? o.offset() : 0);
     auto add_reg = [&](unsigned reg) {
+        if (std::uint16_t value = 0; Known_number(t, reg, r, value)) {
+            disp = static_cast<std::uint16_t>(disp + value);
+            return;
+        }
         std::string& to = head.empty() ? head : inside;
         if (&to == &inside && !inside.empty()) inside += " + ";
         to += Make_name_reg(t, reg, r);
@@ -104,11 +113,11 @@ std::string indirect_expression(Trx& t, const Record_t* r, const Operand_t& o) {
     if (o.type == OPR_VAR) head = Make_name(t, NT_VAR, o.name_code);
     if (o.reg1) add_reg(o.reg1);
     if (o.reg2) add_reg(o.reg2);
-    if (o.type == OPR_PLAIN && o.offset() != 0) {
+    if (disp != 0) {
         if (head.empty())
-            Make_unsigned(o.offset(), head, 16);
+            Make_unsigned(disp, head, 16);
         else
-            put_displacement(inside, o.offset(), !inside.empty());
+            put_displacement(inside, disp, !inside.empty());
     }
     if (head.empty()) head = "0";
     return inside.empty() ? head : head + "[" + inside + "]";
@@ -135,18 +144,26 @@ void Make_num(std::int32_t value, std::string& out, int radix) {
         kv::format_to(out, "%u", mag);
 }
 
+bool Known_number(Trx& t, unsigned reg, const Record_t* r, std::uint16_t& value) {
+    if (reg == R_SI && t.Cur_proc.is_SI_local) return false;
+    if (reg == R_DI && t.Cur_proc.is_DI_local) return false;
+    if (reg >= kRmEntries) return false;
+    const RM_Table_t& e = t.rgp.RM_Table_Old[reg];
+    const bool number = e.def == 1 && e.value.type == OPR_PLAIN && e.value.mode == MODE_IMM;
+    if (!number || !(Opr_use_reg(t, r, reg, 0) || Opr_use_reg(t, r, reg, 1)) || Opr_chng_reg(t, r, reg, 0) ||
+        Opr_chng_reg(t, r, reg, 1))
+        return false;
+    value = e.value.offset();
+    return true;
+}
+
 std::string Make_name_reg(Trx& t, unsigned reg, const Record_t* r) {
     if (reg == R_SI && t.Cur_proc.is_SI_local) return Make_name(t, NT_REG, 1);
     if (reg == R_DI && t.Cur_proc.is_DI_local) return Make_name(t, NT_REG, 2);
-    if (reg < kRmEntries) {
-        const RM_Table_t& e = t.rgp.RM_Table_Old[reg];
-        const bool number = e.def == 1 && e.value.type == OPR_PLAIN && e.value.mode == MODE_IMM;
-        if (number && (Opr_use_reg(t, r, reg, 0) || Opr_use_reg(t, r, reg, 1)) && !Opr_chng_reg(t, r, reg, 0) &&
-            !Opr_chng_reg(t, r, reg, 1)) {
-            std::string s;
-            Make_unsigned(e.value.offset(), s, 16);
-            return s;
-        }
+    if (std::uint16_t value = 0; Known_number(t, reg, r, value)) {
+        std::string s;
+        Make_unsigned(value, s, 16);
+        return s;
     }
     return Reg_name(reg);
 }

@@ -113,3 +113,23 @@ TEST(Compile, FailedProcedureIsDeclaredAndReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A base register whose value propagation knows joins the displacement:
+// the operand stays an address the compiler reads.
+TEST(Compile, KnownBaseRegisterJoinsTheDisplacement) {
+    using kvtest::imm;
+    using kvtest::mem;
+    const std::string c = kvtest::translate({
+        instr(I_MOV, reg(R_BX), imm(0x853, SIZE_WORD)),
+        instr(I_MOV, reg(R_AL), mem(SIZE_BYTE, R_BX)),
+        instr(I_MOV, reg(R_CX), mem(SIZE_WORD, R_BX, R_SI, 0x10)),
+        instr(I_INC, mem(SIZE_BYTE, R_BX, 0, 2)),
+    });
+    EXPECT_NE(c.find("al = *(Byte *)0x853;"), std::string::npos) << c;
+    EXPECT_NE(c.find("cx = *( Word *)&si[0x863];"), std::string::npos) << c;
+    EXPECT_NE(c.find("++*(Byte *)0x855;"), std::string::npos) << c;
+}
+
+}  // namespace
