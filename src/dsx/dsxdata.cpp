@@ -239,6 +239,7 @@ int Set_Var_Seg(std::uint16_t seg, std::uint16_t offset, std::uint8_t size) {
     }
     if (map_get(t, offset) != VAR_NONE && size == VAR_SURE_CONST) return 0;
     if (size != VAR_SURE_CONST) {
+        set_bit(t.framed, offset, false);  // (Set_Framed_Var sets it again)
         // A variable is declared by its widest use: a narrower use of it,
         // at its start or inside it, is a use of that variable.
         if (var_of(map_get(t, offset)) > size && !bit_at(t.shape, offset)) return 1;
@@ -301,11 +302,29 @@ bool Sure_Const(std::uint16_t offset) {
     return i >= 0 && map_get(SegTab[static_cast<std::size_t>(i)], offset) == VAR_SURE_CONST;
 }
 
+int Set_Framed_Var(std::uint16_t seg, std::uint16_t offset, std::uint8_t type) {
+    const int i = find_entry(seg);
+    if (i < 0) return 0;
+    Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
+    if (t.code[offset]) return 1;
+    const bool had = var_of(map_get(t, offset)) != VAR_NONE && !bit_at(t.framed, offset);
+    const int marked = Set_Var_Seg(seg, offset, type);
+    if (marked && !had) set_bit(t.framed, offset, true);
+    return marked;
+}
+
 bool Com_Frame(std::uint16_t seg_reg) {
     return is_com() && seg_reg <= R_CS && regval[seg_reg].prob[V_LO] != 1 && has_var_map(cur_addr.seg());
 }
 
-bool check_var() { return var_in(cur_addr.seg(), cur_addr.off()) != VAR_NONE; }
+// A variable that only the COM frame placed and that the data pass decoded
+// as code is no variable there.
+bool check_var() {
+    const std::uint16_t seg = cur_addr.seg(), off = cur_addr.off();
+    if (var_in(seg, off) == VAR_NONE) return false;
+    const Seg_Tab& t = SegTab[static_cast<std::size_t>(find_entry(seg))];
+    return !(bit_at(t.framed, off) && t.code[off]);
+}
 
 namespace {
 
@@ -496,14 +515,15 @@ void Decide_1(int i) {
     std::uint16_t seg = 0;
     bool framed = false;
     const bool in_data = operand_seg(a, o, seg, framed);
+    const auto mark = framed ? Set_Framed_Var : Set_Var_Seg;
     if (has_address(o)) {
         int marked = 0;
-        if (in_data && (!is_com() || v >= kComLowArea)) marked = Set_Var_Seg(seg, v, Op_type(a.size));
+        if (in_data && (!is_com() || v >= kComLowArea)) marked = mark(seg, v, Op_type(a.size));
         if (!marked) Set_EQU(v);
         return;
     }
     std::uint16_t off = 0;
-    if (o.mode == OP_INDEX && RegValues(i, off) && in_data) Set_Var_Seg(seg, off, Op_type(a.size));
+    if (o.mode == OP_INDEX && RegValues(i, off) && in_data) mark(seg, off, Op_type(a.size));
 }
 
 bool RegValues(int i, std::uint16_t& off) {
@@ -734,10 +754,12 @@ std::uint32_t table_run(std::uint16_t seg, const Seg_Tab& t, std::uint32_t off, 
     std::uint32_t first_item = end, n = 0;
     for (std::uint32_t q = off; q + 2 <= end && q + 2 <= first_item; q += 2, ++n) {
         const auto at = static_cast<std::uint16_t>(q);
-        if (t.code[q] || t.code[q + 1] || Table_Word(seg, q) || Table_Word(seg, q + 1)) break;
+        if (t.code[q] || t.code[q + 1]) break;
+        const std::uint16_t w = readword(seg, at);
+        if (var_of(map_get(t, w)) == VAR_NONE) break;  // most words: no variable there
+        if (Table_Word(seg, q) || Table_Word(seg, q + 1)) break;
         if (relocfind1(seg, at) != kNoIndex || relocfind1(seg, static_cast<std::uint16_t>(q + 1)) != kNoIndex) break;
         if (q != off && map_get(t, q) != VAR_NONE && !is_shape(t, q)) break;
-        const std::uint16_t w = readword(seg, at);
         if (!text_item(seg, w) || (w >= off && w < q + 2)) break;
         if (w > off) first_item = std::min<std::uint32_t>(first_item, w);
     }

@@ -250,7 +250,7 @@ void Set_Variable(std::uint16_t seg_reg, std::uint16_t off_reg) {
     const std::uint16_t off = getregval(off_reg, vi);
     if (vi.prob != 1 || !IsDataSeg(seg) || !has_var_map(seg)) return;
     if (options.ftype == FT_COM && off < kComImageStart) return;
-    Set_Var_Seg(seg, off, VAR_BYTE);
+    (framed ? Set_Framed_Var : Set_Var_Seg)(seg, off, VAR_BYTE);
 }
 
 // A COM program is one segment: a handler whose offset is certain and lies

@@ -135,6 +135,13 @@ std::vector<EvidenceCase> cases() {
          {"mov\tAL,Byte Ptr DS:var1_123", "mov\tSI,offset var1_124", "mov\tBX,offset var1_127", "cmp\tAX,123h",
           "adc\tDX,123h", "var1_127\tdb\t1, 2, 3"},
          {"data_123", "offset var1_123"}},
+        // That frame is a guess: an address in it that is the program's code
+        // does not end the decoding after a call.
+        {"a guessed address in code is no variable",
+         "org 100h\nstart: mov ds, [saved]\n mov al, [after]\n push cs\n pop ds\n call sub\n"
+         "after: mov ax, 4C00h\n int 21h\nsub: ret\nsaved: dw 0\n",
+         {"call\tnear ptr proc_1\r\n\t\tmov\tAX,4C00h"},
+         {"db\t0B8h"}},
         // The NOP an assembler leaves after a jump it made short is an
         // instruction, not a byte of data.
         {"jump filler",
