@@ -75,7 +75,11 @@ void mark_code_segments(std::uint16_t seg) {
     if (segsettyp(seg, SEG_CODE)) segsettyp(segcurr(), SEG_CODE);
 }
 
+// The status window's current procedure. Nobody reads a headless screen,
+// and every call and far jump of every pass comes here: the name is made
+// and drawn only where it can be seen.
 void show_procedure(std::uint16_t index) {
+    if (kv::console_kind() == kv::ConsoleKind::Headless) return;
     if (Proc_flag) {
         kv::con_puts_at(25, 14, "Current procedure  :");
         Proc_flag = 0;

@@ -422,6 +422,21 @@ constexpr auto kFirstGroup = [] {
     return first;
 }();
 
+// An instruction whose read failed: the flow break it may have reported on
+// the way out is not its own.
+int abandon(std::uint16_t brk) {
+    breakflg = brk;
+    return take_read_fault();
+}
+
+// disasm1_valid, and the read fault that abandoned the instruction: a failed
+// read wins over what the decoder decided from the zeros read after it.
+int disasm1_checked(std::uint16_t brk) {
+    const bool valid = disasm1_valid();
+    if (read_faulted()) return abandon(brk);
+    return valid ? 0 : RC_INVALID;
+}
+
 }  // namespace
 
 std::string_view cmd_mnemonic(int code) {
@@ -480,20 +495,24 @@ void clear_asmcmd() {
 // --- Decoding ----------------------------------------------------------------------
 
 void disasm() {
-    if (!disasm_valid()) jmponerr(RC_INVALID);
+    if (const int code = disasm_rc()) jmponerr(code);
 }
 
 void disasm1() {
-    if (!disasm1_valid()) jmponerr(RC_INVALID);
+    if (const int code = disasm1_rc()) jmponerr(code);
 }
 
-bool disasm_valid() {
+int disasm_rc() {
     // After a CALL or INTO the bytes may be data: a variable starting here
     // in the last pass says they are.
-    if (is_last_pass() && cmd_half_brk(last_asmcmd()) && check_var()) jmponerr(RC_VAR_AFTER);
+    if (is_last_pass() && cmd_half_brk(last_asmcmd()) && check_var()) return RC_VAR_AFTER;
+    const std::uint16_t brk = breakflg;
     opcode[0].b = GetByte1();
-    return disasm1_valid();
+    if (read_faulted()) return abandon(brk);
+    return disasm1_checked(brk);
 }
+
+int disasm1_rc() { return disasm1_checked(breakflg); }
 
 bool disasm1_valid() {
     if (!asmcmd_ptr->dbg) dbg_assertion_failed();

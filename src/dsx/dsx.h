@@ -193,16 +193,18 @@ bool cmd_half_brk(int code);
 // operands on the default segment DS.
 void clear_asmcmd();
 
-// Decodes one instruction at cur_addr into the current record. An invalid
-// instruction, and in the last pass a variable right after a call or into,
-// abandon it through jmponerr.
-void disasm();
+// Decodes one instruction at cur_addr into the current record; returns 0,
+// or the recovery code that abandons it: RC_INVALID, in the last pass
+// RC_VAR_AFTER for a variable right after a call or into, or the code of a
+// read that failed (cur_addr is then at the byte it could not read).
+int disasm_rc();
 // Decodes from the byte already in opcode[0].
+int disasm1_rc();
+// disasm_rc and disasm1_rc that abandon the instruction through jmponerr.
+void disasm();
 void disasm1();
-// disasm and disasm1 that return false for an invalid instruction instead
-// of abandoning it (the walk meets invalid bytes often in its first pass,
-// and unwinding costs far more than a return).
-bool disasm_valid();
+// The dispatch of opcode[0] through the groups: false for an invalid
+// instruction. A read that fails inside is left in read_fault.
 bool disasm1_valid();
 bool ismemory(int i);
 

@@ -91,6 +91,30 @@ void set_bit(std::vector<bool>& bits, std::uint32_t x, bool value) {
     if (x < bits.size()) bits[x] = value;
 }
 
+// The bytes a variable of a map type covers.
+std::uint32_t type_len(std::uint8_t type) { return type == VAR_DWORD ? 4 : type == VAR_WORD ? 2 : type == VAR_BYTE ? 1 : 0; }
+
+// A variable the code uses (not a mark of the data's shape) that starts
+// before x and covers all of [x, x + the length of type).
+bool inside_wider(const Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
+    for (std::uint32_t k = 1; k < 4 && k <= x; ++k) {
+        const std::uint32_t s = x - k;
+        const std::uint32_t len = type_len(var_of(map_get(t, s)));
+        if (len > k && !bit_at(t.shape, s)) return s + len >= x + type_len(type);
+    }
+    return false;
+}
+
+// The variables the code uses that lie wholly inside a wider one at x
+// become uses of it.
+void clear_inside(Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
+    const std::uint32_t end = x + type_len(type);
+    for (std::uint32_t y = x + 1; y < end; ++y) {
+        const std::uint8_t inner = var_of(map_get(t, y));
+        if (inner != VAR_NONE && !bit_at(t.shape, y) && y + type_len(inner) <= end) map_set(t, y, VAR_NONE);
+    }
+}
+
 // Index of the entry of `seg`, or -1.
 int find_entry(std::uint16_t seg) {
     // Most questions are about the segment asked about last.
@@ -214,8 +238,16 @@ int Set_Var_Seg(std::uint16_t seg, std::uint16_t offset, std::uint8_t size) {
         seg_set_end(seg, static_cast<std::uint16_t>(end > top ? top : end));
     }
     if (map_get(t, offset) != VAR_NONE && size == VAR_SURE_CONST) return 0;
+    if (size != VAR_SURE_CONST) {
+        set_bit(t.framed, offset, false);  // (Set_Framed_Var sets it again)
+        // A variable is declared by its widest use: a narrower use of it,
+        // at its start or inside it, is a use of that variable.
+        if (var_of(map_get(t, offset)) > size && !bit_at(t.shape, offset)) return 1;
+        if (inside_wider(t, offset, size)) return 1;
+        clear_inside(t, offset, size);
+        set_bit(t.shape, offset, false);
+    }
     map_set(t, offset, size);
-    if (size != VAR_SURE_CONST) set_bit(t.shape, offset, false);
     return 1;
 }
 
@@ -270,7 +302,29 @@ bool Sure_Const(std::uint16_t offset) {
     return i >= 0 && map_get(SegTab[static_cast<std::size_t>(i)], offset) == VAR_SURE_CONST;
 }
 
-bool check_var() { return var_in(cur_addr.seg(), cur_addr.off()) != VAR_NONE; }
+int Set_Framed_Var(std::uint16_t seg, std::uint16_t offset, std::uint8_t type) {
+    const int i = find_entry(seg);
+    if (i < 0) return 0;
+    Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
+    if (t.code[offset]) return 1;
+    const bool had = var_of(map_get(t, offset)) != VAR_NONE && !bit_at(t.framed, offset);
+    const int marked = Set_Var_Seg(seg, offset, type);
+    if (marked && !had) set_bit(t.framed, offset, true);
+    return marked;
+}
+
+bool Com_Frame(std::uint16_t seg_reg) {
+    return is_com() && seg_reg <= R_CS && regval[seg_reg].prob[V_LO] != 1 && has_var_map(cur_addr.seg());
+}
+
+// A variable that only the COM frame placed and that the data pass decoded
+// as code is no variable there.
+bool check_var() {
+    const std::uint16_t seg = cur_addr.seg(), off = cur_addr.off();
+    if (var_in(seg, off) == VAR_NONE) return false;
+    const Seg_Tab& t = SegTab[static_cast<std::size_t>(find_entry(seg))];
+    return !(bit_at(t.framed, off) && t.code[off]);
+}
 
 namespace {
 
@@ -369,10 +423,45 @@ void Print_EQU() {
 
 namespace {
 
+// An immediate that carry arithmetic, a mask, or a sum or comparison on a
+// data register (AX, CX, DX) takes is a number, not an address.
+bool number_use(const Asmcmd& a) {
+    switch (a.cmd) {
+        case CMD_ADC: case CMD_SBB: case CMD_AND: case CMD_OR: case CMD_XOR: case CMD_TEST: return true;
+        case CMD_CMP: case CMD_ADD: case CMD_SUB: {
+            const operand& o = a.operand[0];
+            return o.mode == OP_REG && (o.op.reg == R_AX || o.op.reg == R_CX || o.op.reg == R_DX);
+        }
+        default: return false;
+    }
+}
+
 // The segment an operand certainly addresses, when that is a data segment.
 bool data_seg_of(const mem& m, std::uint16_t& seg) {
     seg = m.eff_addr.seg();
     return m.eff_seg_prob == 1 && IsDataSeg(seg);
+}
+
+// The segment register a memory operand goes through; kNoSeg for one on
+// the stack (BP), which no frame places.
+std::uint16_t segreg_of(const Asmcmd& a, const operand& o) {
+    if (a.seg != kNoSeg) return a.seg;
+    if (o.mode == OP_DIRECT) return R_DS;
+    if (a.cmd == CMD_STOS || a.cmd == CMD_SCAS) return R_ES;
+    const std::uint8_t indi = o.op.mem.indi;
+    return indi == 2 || indi == 3 || indi == 6 ? kNoSeg : R_DS;
+}
+
+// The segment a memory operand addresses: its data segment, or the frame
+// of a COM program (`framed`).
+bool operand_seg(const Asmcmd& a, const operand& o, std::uint16_t& seg, bool& framed) {
+    framed = false;
+    if (data_seg_of(o.op.mem, seg)) return true;
+    const std::uint16_t reg = segreg_of(a, o);
+    if (reg == kNoSeg || !Com_Frame(reg)) return false;
+    seg = cur_addr.seg();
+    framed = true;
+    return true;
 }
 
 // A general register's value is known when both its bytes are certain; the
@@ -387,7 +476,7 @@ bool first_known(std::uint16_t reg) { return regval[reg].prob[V_LO] == 1; }
 // Keeps the word immediates of the instruction for Resolve_Names.
 void note_immediates() {
     const Asmcmd& a = *asmcmd_ptr;
-    if (a.size != SZ_WORD) return;
+    if (a.size != SZ_WORD || number_use(a)) return;
     for (int i = 0; i < a.argnum; ++i) {
         const operand& o = a.operand[i];
         if (o.mode != OP_IMM || (o.op.mem.flg & MF_SEGVAL)) continue;
@@ -424,15 +513,17 @@ void Decide_1(int i) {
     const operand& o = a.operand[i];
     const std::uint16_t v = o.op.mem.disp.off();
     std::uint16_t seg = 0;
-    const bool in_data = data_seg_of(o.op.mem, seg);
+    bool framed = false;
+    const bool in_data = operand_seg(a, o, seg, framed);
+    const auto mark = framed ? Set_Framed_Var : Set_Var_Seg;
     if (has_address(o)) {
         int marked = 0;
-        if (in_data && (!is_com() || v >= kComLowArea)) marked = Set_Var_Seg(seg, v, Op_type(a.size));
+        if (in_data && (!is_com() || v >= kComLowArea)) marked = mark(seg, v, Op_type(a.size));
         if (!marked) Set_EQU(v);
         return;
     }
     std::uint16_t off = 0;
-    if (o.mode == OP_INDEX && RegValues(i, off) && in_data) Set_Var_Seg(seg, off, Op_type(a.size));
+    if (o.mode == OP_INDEX && RegValues(i, off) && in_data) mark(seg, off, Op_type(a.size));
 }
 
 bool RegValues(int i, std::uint16_t& off) {
@@ -523,6 +614,7 @@ const char* immediate_name(const Asmcmd& a, const mem& m) {
     const std::uint16_t v = m.disp.off();
     if (m.flg & MF_SEGVAL) return nullptr;
     if (OperandSize(a.size) != 2 || Sure_Const(a.adr.off()) || (is_com() && v < kComLowArea)) return nullptr;
+    if (number_use(a)) return nullptr;
     std::uint16_t seg = 0;
     const std::uint16_t code_seg = cur_addr.seg();
     if (data_seg_of(m, seg) && Var_Named(seg, v)) return Make_offset_name(1, seg, v);
@@ -545,15 +637,52 @@ const char* const_name(std::uint16_t v, int& arg_type) {
     return Make_name(4, 0, v);
 }
 
-const char* indexed_name(const operand& o, int& arg_type) {
+// How far back from an address the start of the variable holding it is
+// looked for.
+constexpr std::uint32_t kMostInside = 0x400;
+
+// "var+n" for an address inside a variable that the listing names: the
+// nearest variable start before it, with no code between, in the bytes the
+// listing defines.
+const char* inside_name(std::uint16_t seg, std::uint16_t v) {
+    if (!has_var_map(seg) || v >= SegSize(seg)) return nullptr;
+    for (std::uint32_t n = 1; n <= kMostInside && n <= v; ++n) {
+        const auto s = static_cast<std::uint16_t>(v - n);
+        if (Code_Byte(seg, s)) return nullptr;
+        if (var_in(seg, s) == VAR_NONE) continue;
+        if (!Var_Named(seg, s) || Code_Byte(seg, v)) return nullptr;
+        NameBuf = std::string(Make_name(1, seg, s)) + "+" + hex_text(static_cast<std::uint16_t>(n));
+        return NameBuf.c_str();
+    }
+    return nullptr;
+}
+
+// A variable's name; in a COM program's frame, where the listing assumes
+// nothing of the segment register, with the DS the instruction uses.
+const char* var_text(const Asmcmd& a, bool framed, const char* name) {
+    if (!framed || a.seg != kNoSeg) return name;
+    NameBuf = std::string("DS:") + name;
+    return NameBuf.c_str();
+}
+
+// A variable at v or the one v lies inside, or null.
+const char* var_or_inside(std::uint16_t seg, std::uint16_t v) {
+    if (Var_Named(seg, v)) return Make_name(1, seg, v);
+    return inside_name(seg, v);
+}
+
+const char* indexed_name(const Asmcmd& a, const operand& o, int& arg_type) {
     const mem& m = o.op.mem;
     const std::uint16_t v = m.disp.off();
     arg_type = DL_NONE;
     if (!has_address(o)) return nullptr;
     std::uint16_t seg = 0;
-    if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea) && Var_Named(seg, v)) {
-        arg_type = DL_VAR;
-        return Make_name(1, seg, v);
+    bool framed = false;
+    if (operand_seg(a, o, seg, framed) && !(is_com() && v < kComLowArea)) {
+        if (const char* name = var_or_inside(seg, v)) {
+            arg_type = DL_VAR;
+            return var_text(a, framed, name);
+        }
     }
     return const_name(v, arg_type);
 }
@@ -561,13 +690,14 @@ const char* indexed_name(const operand& o, int& arg_type) {
 // A direct address in a known data segment where the data pass marked no
 // variable is suspicious; the notice shows only in the data pass, so in the
 // last pass it is silent.
-const char* direct_name(const mem& m, int& arg_type) {
-    const std::uint16_t v = m.disp.off();
+const char* direct_name(const Asmcmd& a, const operand& o, int& arg_type) {
+    const std::uint16_t v = o.op.mem.disp.off();
     std::uint16_t seg = 0;
-    if (data_seg_of(m, seg) && !(is_com() && v < kComLowArea)) {
-        if (Var_Named(seg, v)) {
+    bool framed = false;
+    if (operand_seg(a, o, seg, framed) && !(is_com() && v < kComLowArea)) {
+        if (const char* name = var_or_inside(seg, v)) {
             arg_type = DL_VAR;
-            return Make_name(1, seg, v);
+            return var_text(a, framed, name);
         }
         warn(0, "\nSuspicious var found at %Np:%Np\n", cur_addr.seg(), cur_addr.off());
     }
@@ -581,8 +711,8 @@ const char* Decide_last(int i, int& arg_type) {
     const operand& o = a.operand[i];
     switch (o.mode) {
         case OP_IMM: return immediate_name(a, o.op.mem);
-        case OP_INDEX: return indexed_name(o, arg_type);
-        case OP_DIRECT: return direct_name(o.op.mem, arg_type);
+        case OP_INDEX: return indexed_name(a, o, arg_type);
+        case OP_DIRECT: return direct_name(a, o, arg_type);
         default: arg_type = DL_NONE; return nullptr;
     }
 }
@@ -624,10 +754,12 @@ std::uint32_t table_run(std::uint16_t seg, const Seg_Tab& t, std::uint32_t off, 
     std::uint32_t first_item = end, n = 0;
     for (std::uint32_t q = off; q + 2 <= end && q + 2 <= first_item; q += 2, ++n) {
         const auto at = static_cast<std::uint16_t>(q);
-        if (t.code[q] || t.code[q + 1] || Table_Word(seg, q) || Table_Word(seg, q + 1)) break;
+        if (t.code[q] || t.code[q + 1]) break;
+        const std::uint16_t w = readword(seg, at);
+        if (var_of(map_get(t, w)) == VAR_NONE) break;  // most words: no variable there
+        if (Table_Word(seg, q) || Table_Word(seg, q + 1)) break;
         if (relocfind1(seg, at) != kNoIndex || relocfind1(seg, static_cast<std::uint16_t>(q + 1)) != kNoIndex) break;
         if (q != off && map_get(t, q) != VAR_NONE && !is_shape(t, q)) break;
-        const std::uint16_t w = readword(seg, at);
         if (!text_item(seg, w) || (w >= off && w < q + 2)) break;
         if (w > off) first_item = std::min<std::uint32_t>(first_item, w);
     }

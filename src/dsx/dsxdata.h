@@ -56,6 +56,10 @@ struct Seg_Tab {
     // The words of pointer tables: addresses of the segment's own data,
     // written by name, never read as text.
     std::vector<bool> pointer;
+    // Variables that only marks made in a COM program's frame (a segment
+    // register lost, see Com_Frame) placed: the program may have addressed
+    // another segment there, so they do not stop the decoding of code.
+    std::vector<bool> framed;
 };
 
 extern std::vector<Seg_Tab> SegTab;
@@ -120,6 +124,14 @@ bool Code_Byte(std::uint16_t seg, std::uint16_t offset);
 // (nothing without a map, that is before the data pass); and reads a mark.
 void Set_Table_Words(std::uint16_t seg, std::uint32_t from, std::uint32_t to);
 bool Table_Word(std::uint16_t seg, std::uint32_t offset);
+
+// A COM program is one segment: where the tracking has lost the value of
+// a segment register, what it addresses is taken to lie in that segment
+// (a value it certainly holds, another segment, is not).
+bool Com_Frame(std::uint16_t seg_reg);
+// A mark in that frame: none on bytes the data pass decoded as code;
+// returns 1 as Set_Var_Seg does (a byte of code counts as placed).
+int Set_Framed_Var(std::uint16_t seg, std::uint16_t offset, std::uint8_t type);
 
 // The named constants.
 void Set_EQU(std::uint16_t val);

@@ -243,14 +243,28 @@ void Set_Const_(std::uint16_t type) {
 }
 
 void Set_Variable(std::uint16_t seg_reg, std::uint16_t off_reg) {
-    if (getsegprob(seg_reg) != 1) return;
-    const std::uint16_t seg = getsegval(seg_reg);
+    const bool framed = getsegprob(seg_reg) != 1 && Com_Frame(seg_reg);
+    if (getsegprob(seg_reg) != 1 && !framed) return;
+    const std::uint16_t seg = framed ? cur_addr.seg() : getsegval(seg_reg);
     valinfo vi;
     const std::uint16_t off = getregval(off_reg, vi);
     if (vi.prob != 1 || !IsDataSeg(seg) || !has_var_map(seg)) return;
     if (options.ftype == FT_COM && off < kComImageStart) return;
-    Set_Var_Seg(seg, off, VAR_BYTE);
+    (framed ? Set_Framed_Var : Set_Var_Seg)(seg, off, VAR_BYTE);
 }
+
+// A COM program is one segment: a handler whose offset is certain and lies
+// in the image, installed with a segment register that the tracking has
+// lost (a procedure's code does not know its callers'), is the program's
+// own, in the frame of its code.
+namespace {
+
+bool com_frame(std::uint16_t seg_reg, std::uint16_t off, const valinfo& off_vi) {
+    if (options.ftype != FT_COM || regval[seg_reg].prob[V_LO] == 1 || off_vi.prob != 1) return false;
+    return off >= kComImageStart && off < DataEnd(cur_addr.seg());
+}
+
+}  // namespace
 
 // An external procedure; ABS as well unless the segment register holds a
 // known data segment for certain, so that an address in a segment the
@@ -259,10 +273,13 @@ void Set_Variable(std::uint16_t seg_reg, std::uint16_t off_reg) {
 void Set_Proc(std::uint16_t seg_reg, std::uint16_t off_reg) {
     if (is_last_pass()) return;
     valinfo seg_vi, off_vi;
-    const std::uint16_t seg = getregval(seg_reg, seg_vi);
+    std::uint16_t seg = getregval(seg_reg, seg_vi);
     const std::uint16_t off = getregval(off_reg, off_vi);
     Prcflg flags = PRC_EXTERN;
-    if (!(getsegprob(seg_reg) == 1 && IsDataSeg(seg))) flags |= PRC_ABS;
+    if (com_frame(seg_reg, off, off_vi))
+        seg = cur_addr.seg();
+    else if (!(getsegprob(seg_reg) == 1 && IsDataSeg(seg)))
+        flags |= PRC_ABS;
     prcdef(seg, off, flags, code_status);
 }
 

@@ -41,17 +41,23 @@ void reg_const(int i) {
 // The offsets below 100h of a COM image are its program segment prefix.
 constexpr std::uint16_t kComImageStart = 0x100;
 
-void mark_var(std::uint16_t seg, std::uint16_t off, std::uint8_t type) {
+void mark_var(std::uint16_t seg, std::uint16_t off, std::uint8_t type, bool framed = false) {
     if (!has_var_map(seg)) return;
     if (options.ftype == FT_COM && off < kComImageStart) return;
-    Set_Var_Seg(seg, off, type);
+    (framed ? Set_Framed_Var : Set_Var_Seg)(seg, off, type);
 }
 
 // A segment register qualifies when it certainly holds a program segment
-// that is in the segment table and is no stack.
-bool qualifies(std::uint16_t seg_reg, std::uint16_t& seg) {
+// that is in the segment table and is no stack, or (a COM program) when
+// its value is lost.
+bool qualifies(std::uint16_t seg_reg, std::uint16_t& seg, bool& framed) {
     seg = getsegval(seg_reg);
-    return getsegprob(seg_reg) == 1 && IsDataSeg(seg);
+    framed = false;
+    if (getsegprob(seg_reg) == 1 && IsDataSeg(seg)) return true;
+    if (!Com_Frame(seg_reg)) return false;
+    seg = cur_addr.seg();  // the one segment of a COM program
+    framed = true;
+    return true;
 }
 
 // A variable of the map type at seg_reg:off_reg when the segment qualifies
@@ -60,7 +66,8 @@ void var_at(std::uint16_t seg_reg, std::uint16_t off_reg, std::uint8_t type) {
     std::uint16_t seg = 0;
     valinfo vi;
     const std::uint16_t off = getregval(off_reg, vi);
-    if (qualifies(seg_reg, seg) && vi.prob == 1) mark_var(seg, off, type);
+    bool framed = false;
+    if (qualifies(seg_reg, seg, framed) && vi.prob == 1) mark_var(seg, off, type, framed);
 }
 
 // --- Head rules ----------------------------------------------------------------
@@ -78,7 +85,9 @@ void head_rules() {
     if (byte_immediate()) sure();
     if (is_sp(0) || is_sp(1)) sure();
     if (cmd().size == SZ_BYTE) {
-        reg_const(0);
+        // A MOV or IN only writes its register: the value it had before
+        // says nothing of the instruction.
+        if (cmd().cmd != CMD_MOV && cmd().cmd != CMD_IN) reg_const(0);
         reg_const(1);
     }
 }

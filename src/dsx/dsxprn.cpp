@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "dsx/codloc.h"
+#include "dsx/dsx.h"
 #include "dsx/dsxascii.h"
 #include "dsx/dsxdata.h"
 #include "dsx/dsxscr.h"
@@ -229,6 +230,14 @@ void PrintWordArea() {
     }
 }
 
+// A doubleword as its two words, the offset word first, as in memory.
+void PrintDwordArea() {
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        output_word(word_at(here() + 2 * k));
+        output(" ");
+    }
+}
+
 void PrintStringArea() { hex_bytes(here(), std::min(BytesNumber, StrLen)); }
 
 void PrintByteArrayArea() {
@@ -258,7 +267,7 @@ void PrintDataArea() {
     switch (DataClass) {
         case DC_BYTE: PrintByteArea(); break;
         case DC_WORD: PrintWordArea(); break;
-        case DC_DWORD: break;
+        case DC_DWORD: PrintDwordArea(); break;
         case DC_STRING: PrintStringArea(); break;
         case DC_BYTE_RUN:
         case DC_WORD_RUN: PrintByteArrayArea(); break;
@@ -530,8 +539,33 @@ void print_stretch(std::uint16_t start, std::uint16_t count) {
 
 }  // namespace
 
+namespace {
+
+// The NOP byte an assembler leaves after a JMP it made short, at the
+// address the jump ends: the listing writes the instruction it is.
+bool jump_filler(std::uint16_t start) {
+    const Asmcmd& a = *asmcmd_ptr;
+    if (readbyte(segcurr(), start) != 0x90 || Var_Named(segcurr(), start)) return false;
+    return a.cmd == CMD_JMP && a.operand[0].mode == OP_SHORT_LBL && cur_addr.off() == start;
+}
+
+void print_filler(std::uint16_t start) {
+    const num at = num::make(segcurr(), start);
+    outputaddr(at);
+    outputx(at, "x ");
+    seekcodefield();
+    output("nop");
+    outputnl();
+}
+
+}  // namespace
+
 void outputdb(std::uint16_t start, std::uint16_t count) {
     if (count == 0) return;
+    if (is_last_pass() && jump_filler(start)) {
+        print_filler(start);
+        return outputdb(static_cast<std::uint16_t>(start + 1), static_cast<std::uint16_t>(count - 1));
+    }
     const std::uint32_t stop = start + static_cast<std::uint32_t>(count);
     if (is_data_pass()) {
         mark_strings(start, stop);

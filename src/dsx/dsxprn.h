@@ -42,6 +42,7 @@ void PrintByteSeqArrayVar();
 // The hex-column printers of the ".LST" format.
 void PrintByteArea();
 void PrintWordArea();
+void PrintDwordArea();
 void PrintStringArea();
 void PrintByteArrayArea();
 void PrintStringArrayArea();

@@ -154,6 +154,7 @@ void file_reset() {
     start_addr = end_addr = cur_addr = num{};
     filelen = maxfilelen = 0;
     psp_seg = stack_seg = 0;
+    read_fault = ReadFault{};
     std::free(space);
     space = new_space();
     next_para = kFirstAllocPara;
@@ -254,33 +255,52 @@ void do_org(std::uint16_t off) {
 
 namespace {
 
-// The end-of-segment check of the decoder's readers.
-void check_seg_end() {
-    if (cur_addr.off() >= cur_seg.s.infile) jmponerr(cur_seg.s.infile <= cur_seg.s.end ? RC_OUT_OF_FILE : RC_SEG_END);
+void fault(int code) {
+    read_fault.code = code;
+    read_fault.at = cur_addr;
+}
+
+// The end-of-segment check of the decoder's readers; false when it failed.
+bool check_seg_end() {
+    if (cur_addr.off() < cur_seg.s.infile) return true;
+    fault(cur_seg.s.infile <= cur_seg.s.end ? RC_OUT_OF_FILE : RC_SEG_END);
+    return false;
 }
 
 // A known location inside the instruction: the instruction loses to a
 // location of higher status (or equal, on pass 1); otherwise the location is
-// passed over.
-void check_location() {
-    if (locnext.typ == LOC_NONE || cur_addr != locnext.p) return;
-    if (code_status < locnext.stat || (options.pass == 1 && code_status == locnext.stat)) jmponerr(RC_LOC_INSIDE);
+// passed over. False when the instruction lost.
+bool check_location() {
+    if (locnext.typ == LOC_NONE || cur_addr != locnext.p) return true;
+    if (code_status < locnext.stat || (options.pass == 1 && code_status == locnext.stat)) {
+        fault(RC_LOC_INSIDE);
+        return false;
+    }
     // Every location at this address is passed over (a label and a procedure
     // may share it): none is left behind the walk.
     const num at = locnext.p;
     while (locnext.typ != LOC_NONE && locnext.p == at) locgetnext(1);
+    return true;
 }
 
 }  // namespace
 
+ReadFault read_fault;
+
+int take_read_fault() {
+    const int code = read_fault.code;
+    if (code) cur_addr = read_fault.at;
+    read_fault = ReadFault{};
+    return code;
+}
+
 std::uint8_t getopcode() {
-    check_location();
-    check_seg_end();
+    if (read_faulted() || !check_location() || !check_seg_end()) return 0;
     return GetByte();
 }
 
 std::uint8_t GetByte1() {
-    check_seg_end();
+    if (read_faulted() || !check_seg_end()) return 0;
     return GetByte();
 }
 

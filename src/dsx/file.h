@@ -54,11 +54,25 @@ std::uint16_t ipseek(std::uint16_t off, int mode);
 // ipseek to `off`; on the last pass also the origin line of the listing.
 void do_org(std::uint16_t off);
 
-// The decoder's byte reader: location and end-of-segment checks.
+// The decoder's byte reader: location and end-of-segment checks. A check
+// that fails abandons the instruction: the reader records the recovery code
+// and the address of the byte it could not read, and from then on every read
+// gives 0 and leaves cur_addr where it is, so that the decoder runs out
+// without unwinding; take_read_fault hands the code over and puts cur_addr
+// back to that address.
 std::uint8_t getopcode();
 // With the end-of-segment check only.
 std::uint8_t GetByte1();
 std::uint16_t GetWord1();
+struct ReadFault {
+    int code = 0;  // a recovery code; 0 while every read went through
+    num at;        // the byte that could not be read
+};
+extern ReadFault read_fault;
+inline bool read_faulted() { return read_fault.code != 0; }
+// The recovery code of the instruction's failed read (0 for none), which
+// ends the fault; cur_addr is back at the failed byte.
+int take_read_fault();
 // Without any check.
 std::uint8_t GetByte();
 std::uint16_t GetWord();

@@ -4,10 +4,14 @@
 // Asmcmd and the loaded image; defines labels and procedures (codloc.h).
 #include "dsx/jmptab.h"
 
+#include <array>
+
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
+#include "dsx/dsxascii.h"
 #include "dsx/dsxdata.h"
 #include "dsx/dsxtab.h"
+#include "dsx/eval.h"
 #include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
@@ -50,6 +54,25 @@ bool far_segment_ok(std::uint16_t seg, std::uint32_t at, std::uint16_t target_se
     return relocfind1(seg, static_cast<std::uint16_t>(at + 2)) != kNoIndex;
 }
 
+// Three printable characters: a text, not the first bytes of a function.
+bool text_at(std::uint16_t seg, std::uint16_t off) {
+    for (unsigned k = 0; k < 3; ++k)
+        if (!isascii(readbyte(seg, static_cast<std::uint16_t>(off + k)))) return false;
+    return true;
+}
+
+// An entry of a table that a loop walks: not in a COM's prefix, not at a
+// text, and not into code that the data pass decoded without a location there (after
+// the table's last entry the words are often data addresses, which fall
+// into the middle of the program's code). Only the data pass knows that
+// code; the earlier passes read no such table.
+bool walked_entry_ok(std::uint16_t code_seg, std::uint16_t target) {
+    if (!is_data_pass() || (options.ftype == FT_COM && target < 0x100)) return false;
+    if (text_at(code_seg, target)) return false;
+    if (!Code_Byte(code_seg, target)) return true;
+    return lblfind1(code_seg, target) != kNoIndex || prcfind1(code_seg, target) != kNoIndex;
+}
+
 std::uint16_t near_entry(std::uint16_t seg, std::uint32_t at, std::uint8_t size) {
     const auto o = static_cast<std::uint16_t>(at);
     if (size == 1) return static_cast<std::uint16_t>(static_cast<std::int8_t>(readbyte(seg, o)));
@@ -58,9 +81,161 @@ std::uint16_t near_entry(std::uint16_t seg, std::uint32_t at, std::uint8_t size)
 
 }  // namespace
 
+// ---- Code addresses kept in data ------------------------------------------------------
+
+namespace {
+
+// The memory word a word register was loaded from, while it holds it.
+struct Loaded {
+    bool valid = false;
+    bool indexed = false;  // through registers: the first word of a table
+    std::uint16_t seg = 0, off = 0;
+};
+std::array<Loaded, 16> loaded;  // by the low four bits of the register code
+num expected;                   // the address after the instruction noted last
+bool after_call = false;        // the instruction noted last was a call, which may change any register
+
+std::size_t slot(std::uint16_t reg) { return reg & 0x0F; }
+
+// The segment register a memory operand goes through.
+std::uint16_t segreg_of(const Asmcmd& a, const operand& o) {
+    if (a.seg != kNoSeg) return a.seg;
+    const std::uint8_t indi = o.op.mem.indi;
+    if (o.mode == OP_INDEX && (indi == 2 || indi == 3 || indi == 6)) return R_SS;
+    return R_DS;
+}
+
+// The segment of the table that holds a linear address, and its offset there.
+bool segment_at(std::uint32_t linear, std::uint16_t& seg, std::uint16_t& off) {
+    for (const Segtab& s : segtab) {
+        if (s.flg & SEG_STACK) continue;
+        const auto base = static_cast<std::uint32_t>(s.start.seg()) * 16u;
+        if (linear < base + s.start.off() || linear > base + s.end) continue;
+        seg = s.start.seg();
+        off = static_cast<std::uint16_t>(linear - base);
+        return true;
+    }
+    return false;
+}
+
+// Where a memory operand lies in the program. A segment register that
+// certainly holds a value that is no segment of the table (a COM program's
+// data frame some paragraphs into its image) is placed by the address.
+bool place(const Asmcmd& a, const operand& o, std::uint16_t& seg, std::uint16_t& off) {
+    if (o.mode != OP_DIRECT && o.mode != OP_INDEX) return false;
+    const mem& m = o.op.mem;
+    if (o.mode == OP_INDEX && m.ind_reg_prob != 1) return false;
+    off = m.eff_addr.off();
+    seg = m.eff_addr.seg();
+    if (m.eff_seg_prob == 1 && IsDataSeg(seg)) return true;
+    const std::uint16_t reg = segreg_of(a, o);
+    if (regval[reg].prob[V_LO] != 1) return false;
+    return segment_at(static_cast<std::uint32_t>(getsegval(reg)) * 16u + off, seg, off);
+}
+
+// Commands that change registers they do not name: AX and DX, the string
+// registers, the count.
+bool writes_implicitly(std::int16_t cmd) {
+    switch (cmd) {
+        case CMD_MUL: case CMD_IMUL: case CMD_DIV: case CMD_IDIV: case CMD_CBW: case CMD_CWD:
+        case CMD_IN: case CMD_LAHF: case CMD_XLAT: case CMD_AAA: case CMD_AAS: case CMD_DAA:
+        case CMD_DAS: case CMD_AAM: case CMD_AAD: case CMD_MOVSB: case CMD_MOVSW: case CMD_CMPSB:
+        case CMD_CMPSW: case CMD_SCASB: case CMD_SCASW: case CMD_LODSB: case CMD_LODSW:
+        case CMD_STOSB: case CMD_STOSW: case CMD_LOOP: case CMD_LOOPZ: case CMD_LOOPNZ:
+        case CMD_INT: case CMD_LODS: case CMD_STOS: case CMD_SCAS: case CMD_POPF: return true;
+        default: return false;
+    }
+}
+
+void forget_written(const Asmcmd& a) {
+    if (writes_implicitly(a.cmd)) {
+        loaded.fill(Loaded{});
+        return;
+    }
+    if (a.cmd == CMD_CMP || a.cmd == CMD_TEST || a.cmd == CMD_PUSH || a.cmd == CMD_OUT || a.cmd == CMD_CALL ||
+        a.cmd == CMD_JMP)
+        return;
+    for (int i = 0; i < a.argnum; ++i) {
+        const operand& o = a.operand[i];
+        if (o.mode == OP_REG && (i == 0 || a.cmd == CMD_XCHG)) loaded[slot(o.op.reg)] = Loaded{};
+    }
+}
+
+void note_load(const Asmcmd& a) {
+    if (a.cmd != CMD_MOV || a.size != SZ_WORD || a.operand[0].mode != OP_REG) return;
+    const std::uint16_t reg = a.operand[0].op.reg;
+    if (reg < R_SI || reg > R_DX) return;
+    std::uint16_t seg = 0, off = 0;
+    if (!place(a, a.operand[1], seg, off)) return;
+    loaded[slot(reg)] = Loaded{true, a.operand[1].mode == OP_INDEX, seg, off};
+}
+
+// The value of a pushed word, when the program's bytes or the register
+// model give it for certain.
+bool pushed_value(const Asmcmd& a, std::uint16_t& v) {
+    const operand& o = a.operand[0];
+    if (o.mode == OP_IMM && !(o.op.mem.flg & MF_SEGVAL)) {
+        v = o.op.mem.disp.off();
+        return true;
+    }
+    if (o.mode == OP_REG) {
+        valinfo vi;
+        v = getregval(o.op.reg, vi);
+        return o.op.reg >= R_SI && vi.prob == 1 && vi.flg == 0;
+    }
+    std::uint16_t seg = 0, off = 0;
+    if (!place(a, o, seg, off) || off > 0xFFFE || off + 2u > DataEnd(seg)) return false;
+    if (options.ftype == FT_EXE && relocfind1(seg, off) != kNoIndex) return false;
+    v = readword(seg, off);
+    return true;
+}
+
+// PUSH CS and a word after it make a far return address: where a RETF or
+// IRET takes it, the code goes on at CS and that word.
+void note_far_return(const Asmcmd& a) {
+    if (a.cmd != CMD_PUSH || a.size != SZ_WORD || last_asmcmd() != CMD_PUSH) return;
+    const Asmcmd& prev = asmcmd_ptr == &asmcmd[0] ? asmcmd[1] : asmcmd[0];
+    if (prev.operand[0].mode != OP_REG || prev.operand[0].op.reg != R_CS) return;
+    std::uint16_t v = 0;
+    if (!pushed_value(a, v)) return;
+    const std::uint16_t seg = a.adr.seg();
+    const std::uint16_t low = options.ftype == FT_COM ? 0x100 : 0;
+    if (v == 0 || v < low || v >= DataEnd(seg)) return;
+    prcdef(seg, v, 0, code_status ? static_cast<std::uint8_t>(code_status - 1) : 0);
+}
+
+}  // namespace
+
+void jmptab_reset() {
+    loaded.fill(Loaded{});
+    expected = num{};
+    after_call = false;
+}
+
+void note_code_addresses() {
+    const Asmcmd& a = *asmcmd_ptr;
+    // What was loaded before a jump away is not known where the walk goes on.
+    // (A call's own register is read by the table reader after this.)
+    if (a.adr != expected || after_call) loaded.fill(Loaded{});
+    expected = cur_addr;
+    after_call = a.cmd == CMD_CALL;
+    note_far_return(a);
+    forget_written(a);
+    note_load(a);
+}
+
 void setjmptab() {
     const Asmcmd& a = *asmcmd_ptr;
     const operand& o = a.operand[0];
+    if (o.mode == OP_REG) {
+        // Through a register loaded from memory: a word loaded through
+        // registers is the first of a table, a word at a direct address
+        // is one code address.
+        const Loaded& l = loaded[slot(o.op.reg)];
+        if (l.valid && a.size == SZ_WORD)
+            set_jmp_tab(l.seg, l.off, a.cmd, 2, l.indexed ? TableForm::Walked : TableForm::OneWord);
+        return;
+    }
     if (o.mode != OP_INDEX && o.mode != OP_DIRECT) return;
     const mem& m = o.op.mem;
     const std::uint16_t seg = m.eff_addr.seg();
@@ -70,7 +245,7 @@ void setjmptab() {
     set_jmp_tab(seg, off, a.cmd, OperandSize(a.size));
 }
 
-void set_jmp_tab(std::uint16_t seg, std::uint16_t off, std::int16_t cmd, std::uint8_t size) {
+void set_jmp_tab(std::uint16_t seg, std::uint16_t off, std::int16_t cmd, std::uint8_t size, TableForm form) {
     const Definer define = cmd == CMD_JMP ? def_label : def_proc;
     const std::uint8_t stat = code_status ? static_cast<std::uint8_t>(code_status - 1) : 0;
     const std::uint16_t code_seg = asmcmd_ptr->adr.seg();
@@ -78,7 +253,9 @@ void set_jmp_tab(std::uint16_t seg, std::uint16_t off, std::int16_t cmd, std::ui
     // at is 32-bit and only grows: the walk ends within the segment. It
     // ends on the first offset that is not the table's.
     std::uint32_t at = off;
-    for (; at + size - 1 <= 0xFFFF && at < loc_next_in_table(seg, off, static_cast<std::uint16_t>(at)); at += size) {
+    const std::uint32_t last = form == TableForm::OneWord ? off + size : 0x10000u;
+    for (; at + size - 1 <= 0xFFFF && at < last && at < loc_next_in_table(seg, off, static_cast<std::uint16_t>(at));
+         at += size) {
         if (size == 4) {
             const auto o = static_cast<std::uint16_t>(at);
             const std::uint16_t target_off = readword(seg, o);
@@ -88,7 +265,9 @@ void set_jmp_tab(std::uint16_t seg, std::uint16_t off, std::int16_t cmd, std::ui
             continue;
         }
         const std::uint16_t target = near_entry(seg, at, size);
+        if (form == TableForm::Walked && target == 0) continue;
         if (target == 0 || target >= code_top) break;
+        if (form == TableForm::Walked && !walked_entry_ok(code_seg, target)) break;
         define(code_seg, target, stat);
     }
     // The labels and procedures inside the table that only the decoding of

@@ -44,9 +44,9 @@ bool ready = false;
 // definitions inside a run.
 struct RefEdge {
     num target;
-    Locflg kind = LOC_NONE;
-    std::size_t run = 0;
     num at;  // the defining instruction
+    std::uint32_t run = 0;
+    Locflg kind = LOC_NONE;
 };
 struct Run {
     num from;
@@ -370,7 +370,7 @@ void loc_note_ref(num key, Locflg kind) {
     if (!records_runs() || !run_open) return;
     Run& r = pass_runs.back();
     if (cur_addr > r.end) r.end = cur_addr;
-    pass_refs.push_back(RefEdge{key, kind, pass_runs.size() - 1, asmcmd_ptr->adr});
+    pass_refs.push_back(RefEdge{key, asmcmd_ptr->adr, static_cast<std::uint32_t>(pass_runs.size() - 1), kind});
 }
 
 void loc_unnote_ref(num key, Locflg kind) {

@@ -20,6 +20,7 @@
 #include "dsx/dsxscr.h"
 #include "dsx/dsxtab.h"
 #include "dsx/file.h"
+#include "dsx/jmptab.h"
 #include "dsx/loc.h"
 #include "dsx/output.h"
 #include "dsx/pass.h"
@@ -211,6 +212,7 @@ void dsx_reset() {
     dsxascii_reset();
     intr_reset();
     exepack_reset();
+    jmptab_reset();
 }
 
 namespace {

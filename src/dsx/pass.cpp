@@ -12,6 +12,7 @@
 #include "dsx/dsxtab.h"
 #include "dsx/eval.h"
 #include "dsx/file.h"
+#include "dsx/jmptab.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
 #include "dsx/output.h"
@@ -71,8 +72,7 @@ bool on_seg_end() {
     return true;
 }
 
-// Code 6: no further location; the segment's code is done. (Reached by a
-// return, not by jmponerr: it ends every segment's walk in every pass.)
+// Code 6: no further location; the segment's code is done.
 bool on_no_loc() {
     if (stretched) {
         cur_seg_set_end(static_cast<std::uint16_t>(cur_addr.off() - 1));
@@ -148,12 +148,13 @@ bool after_break() {
 }
 
 // Decodes, evaluates and (last pass) writes one instruction; returns 0, or
-// the recovery code that ends the walk: an invalid instruction, or no
-// location after a flow break.
+// the recovery code that ends the walk: an instruction that cannot stand,
+// or no location after a flow break.
 int decode_one() {
     clear_asmcmd();
-    if (!disasm_valid()) return RC_INVALID;
+    if (const int code = disasm_rc()) return code;
     evalcmd();
+    if (!is_last_pass()) note_code_addresses();
     if (is_last_pass()) {
         outputcmd();
         AssumePrint();
@@ -164,8 +165,7 @@ int decode_one() {
     return 0;
 }
 
-// Walks until decoding ends; returns the recovery code (the others arrive
-// by jmponerr).
+// Walks until decoding ends; returns the recovery code.
 int walk() {
     reset_asmcmd();
     for (;;) {
@@ -222,14 +222,7 @@ void parsecodeseg() {
     stretched = false;
     reset_asmcmd();
     int code = RC_START;
-    for (;;) {
-        try {
-            if (!recover(code)) return;
-            code = walk();
-        } catch (const PassRecovery& r) {
-            code = r.code;
-        }
-    }
+    while (recover(code)) code = walk();
 }
 
 void parsedataseg() { PrintDataSeg(segcurr()); }
@@ -250,6 +243,9 @@ std::uint32_t next_percent_at() {
 }  // namespace
 
 void Put_relat_len() {
+    check_kbd();
+    // Most instructions stay below the next percentage.
+    if (options.pass == progress.shown_pass && cur_addr.linear() < progress.next_at) return;
     if (!progress.sized) {
         progress.sized = true;
         const std::uint32_t size = getLastAddr().linear() - getStartAddr().linear();
@@ -257,9 +253,7 @@ void Put_relat_len() {
         progress.size = progress.units16 ? size / 16 : size;
         if (progress.size == 0) progress.size = 1;
     }
-    check_kbd();
     const std::uint32_t cur = cur_addr.linear();
-    if (options.pass == progress.shown_pass && cur < progress.next_at) return;
     const std::uint32_t start = getStartAddr().linear();
     std::uint32_t done = cur > start ? cur - start : 0;
     if (progress.units16) done /= 16;

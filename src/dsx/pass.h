@@ -1,8 +1,8 @@
 // The pass driver: one pass over all segments, the code walk of a segment
 // with its recovery from decoding failures, and the progress display.
 //
-// An instruction that cannot stand is abandoned by unwinding to the walk
-// with a recovery code (jmponerr); the walk then decides, by code and pass,
+// An instruction that cannot stand is abandoned with a recovery code that
+// the decoder returns to the walk; the walk then decides, by code and pass,
 // where decoding goes on.
 #pragma once
 
@@ -21,6 +21,8 @@ enum : int {
     RC_OUT_OF_FILE = 7,  // the segment goes on beyond the file data
 };
 
+// The recovery code thrown by disasm and disasm1, the decoder's entries
+// for callers that decode one instruction outside the walk.
 struct PassRecovery {
     int code;
 };

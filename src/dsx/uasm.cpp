@@ -54,7 +54,12 @@ void set_fixup(std::uint8_t bit) {
     cur().fixup_typ |= bit;
 }
 
-bool discovering() { return !is_last_pass(); }
+// Definitions and reach come from what the instruction's bytes say: none
+// after a read that failed (the decoder then runs out on zeros).
+bool discovering() { return !is_last_pass() && !read_faulted(); }
+void after_jmp(std::uint16_t target) {
+    if (!read_faulted()) prcafterjmp(target);
+}
 std::uint16_t here_seg() { return cur_addr.seg(); }
 
 // A relative branch: operand 0 gets the displacement (a byte sign-extended,
@@ -194,7 +199,7 @@ std::uint16_t _jmp_interseg_(std::int16_t cmd) {
     const Lblflg flags = pointer_seg_relocated() ? LBL_FAR_RELOC : 0;
     if (discovering()) lbldef(p.seg(), p.off(), flags, code_status);
     setbreakflg(BRK_JMP);
-    prcafterjmp(p.seg() == here_seg() ? p.off() : 0);
+    after_jmp(p.seg() == here_seg() ? p.off() : 0);
     return DEC_OK;
 }
 
@@ -239,7 +244,7 @@ std::uint16_t _jmp_inseg_(std::int16_t cmd) {
     if (discovering()) lbldef(here_seg(), target, 0, code_status);
     addfrmt("x X ");
     setbreakflg(BRK_JMP);
-    prcafterjmp(target);
+    after_jmp(target);
     return DEC_OK;
 }
 
@@ -248,7 +253,7 @@ std::uint16_t _jmp_cond_(std::int16_t cmd) {
     cur().cmd = cmd;
     const std::uint16_t target = read_target(OP_NEAR_LBL, SZ_BYTE);
     if (discovering()) lbldef(here_seg(), target, 0, code_status);
-    prcafterjmp(target);
+    after_jmp(target);
     addfrmt("x x ");
     return DEC_OK;
 }
@@ -269,7 +274,7 @@ std::uint16_t _jmp_short_(std::int16_t cmd) {
     if (discovering()) lbldef(here_seg(), target, 0, code_status);
     addfrmt("x x ");
     setbreakflg(BRK_JMP);
-    prcafterjmp(target);
+    after_jmp(target);
     return DEC_OK;
 }
 
@@ -284,7 +289,7 @@ std::uint16_t _cmd_int_(std::int16_t cmd) {
     addfrmt("x x ");
     const std::uint16_t number = mem_of(0).disp.off();
     if (number == 0x20 || number == 0x27) setbreakflg(BRK_END);
-    if (number == 0x21) os_int();
+    if (number == 0x21 && !read_faulted()) os_int();
     return DEC_OK;
 }
 

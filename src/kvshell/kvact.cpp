@@ -261,8 +261,11 @@ int Act_dos_call(Shell& sh) {
     const std::string command = field_name(sh.DOS_call);
     if (command.empty()) return 1;
     // The interpreter runs the text only when it names no program that can
-    // be started: a command that ran and failed is not run twice.
-    if (Execute(sh, ChildKind::Command, split_words(command)).started) return 1;
+    // be started: a command that ran and failed is not run twice. Text with
+    // the interpreter's own syntax (quotes, redirection, pipes, variables)
+    // means nothing split at blanks, so it goes to the interpreter at once.
+    const bool shell_syntax = command.find_first_of("'\"\\<>|&;$`*?()") != std::string::npos;
+    if (!shell_syntax && Execute(sh, ChildKind::Command, split_words(command)).started) return 1;
     if (Execute(sh, ChildKind::Interpreter, {interpreter(), "-c", command}).started) return 1;
     Error(sh, "Can't execute command " + command);
     return 0;
@@ -310,6 +313,14 @@ int Act_go(Shell& sh) {
 
 // --- The phases ---------------------------------------------------------------------
 
+namespace {
+
+// A file name as a phase's argument: one that begins with "-" would be
+// read as an option, so it is named through the current directory.
+std::string file_arg(const std::string& name) { return !name.empty() && name[0] == '-' ? "./" + name : name; }
+
+}  // namespace
+
 std::vector<std::string> dsx_args(const Shell& sh) {
     std::vector<std::string> argv = {
         "dsx",
@@ -320,21 +331,21 @@ std::vector<std::string> dsx_args(const Shell& sh) {
         "-e",
     };
     if (sh.frmt.crnt == 0) argv.push_back("-a");
-    argv.insert(argv.end(), {"-o", field_name(sh.asm_file), field_name(sh.input_file)});
+    argv.insert(argv.end(), {"-o", file_arg(field_name(sh.asm_file)), file_arg(field_name(sh.input_file))});
     return argv;
 }
 
 std::vector<std::string> prxparse_args(const Shell& sh) {
-    std::vector<std::string> argv = {"prxparse", "-e", sh.first_name};
-    if (!blank(sh.C_file)) argv.push_back(c_name(sh));
+    std::vector<std::string> argv = {"prxparse", "-e", file_arg(sh.first_name)};
+    if (!blank(sh.C_file)) argv.push_back(file_arg(c_name(sh)));
     return argv;
 }
 
 std::vector<std::string> trx_args(const Shell& sh) {
     std::vector<std::string> argv = {"trx", "-e"};
     if (sh.arg.crnt == 0) argv.push_back("-a");  // the toggle shows "ON "
-    argv.push_back(sh.first_name);
-    if (!blank(sh.C_file)) argv.push_back(c_name(sh));
+    argv.push_back(file_arg(sh.first_name));
+    if (!blank(sh.C_file)) argv.push_back(file_arg(c_name(sh)));
     return argv;
 }
 

@@ -163,10 +163,13 @@ private:
     bool scan_dup(std::uint32_t count, std::vector<Vrec_t>& out);
     NameValue name_value(const std::string& w) const;
 
+    static constexpr int kDupDepth = 8;
+
     Prx& p_;
     std::string_view line_;
     std::size_t i_;
     std::uint8_t size_;
+    int dup_depth_ = 0;
 };
 
 // One item (a number, "?", a string, a name, a number "dup (...)"); false
@@ -281,6 +284,9 @@ bool DataScan::scan_dup(std::uint32_t count, std::vector<Vrec_t>& out) {
     skip_blanks();
     if (at() != '(') return false;
     ++i_;
+    // dsx writes no nested dup; a few levels are read, a deeper nest (or an
+    // inner dup too long for the value buffer) is refused, not mis-sized.
+    if (++dup_depth_ > kDupDepth) errorword(p_, "dup");
     std::vector<Vrec_t> list;
     do {
         if (!scan_item(list)) return false;
@@ -288,6 +294,9 @@ bool DataScan::scan_dup(std::uint32_t count, std::vector<Vrec_t>& out) {
     skip_blanks();
     if (at() != ')') return false;
     ++i_;
+    --dup_depth_;
+    for (const Vrec_t& v : list)
+        if (v.toolong) errorword(p_, "dup");
 
     // A DOS program's variable lies in one 64 KB segment.
     std::uint64_t list_bytes = 0;
@@ -373,8 +382,6 @@ std::string build_name(std::uint32_t code, int type) {
 }
 
 namespace {
-
-constexpr std::string_view kDirective[] = {"", "db", "dw", "dd"};
 
 std::string number_text(const Vrec_t& v, std::uint32_t x);
 std::string type_text(const Vrec_t& v);

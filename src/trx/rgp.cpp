@@ -254,7 +254,8 @@ void fold_divide(Trx& t, Rec r) {
         m = sax % sby;
         if (q < -128 || q > 127) return;
     }
-    set(t, R_AX, number(((static_cast<std::uint32_t>(m) & 0xFFu) << 8) | (static_cast<std::uint32_t>(q) & 0xFFu), R_AX));
+    const auto rem = static_cast<std::uint32_t>(m) & 0xFFu, quot = static_cast<std::uint32_t>(q) & 0xFFu;
+    set(t, R_AX, number(rem << 8 | quot, R_AX));
 }
 
 void fold_adjust(Trx& t, Rec r) {
@@ -452,10 +453,12 @@ bool same_operand(const Record_t* r) {
 }
 
 // Whether register operand `i`, which the record reads, is written as its
-// value: replaced by Conv_To_Immediate, or the left value of add and sub.
+// value: replaced by Conv_To_Immediate, the left value of add and sub, or
+// the multiplier of mul.
 bool operand_as_value(Trx& t, const Record_t* r, unsigned i) {
     const unsigned reg = r->instr[i].reg1;
     const bool add_sub = r->code == I_ADD || r->code == I_SUB;
+    if (r->code == I_MUL || r->code == I_IMUL) return Known_old(t, reg);
     if (same_operand(r)) return add_sub && Known_old(t, reg);
     if (!Opr_chng_reg(t, r, reg, i)) return r->instr[i].size != SIZE_NONE && Known_old(t, reg) && Known_new(t, reg);
     return i == 0 && add_sub && Known_old(t, reg);

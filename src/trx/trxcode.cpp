@@ -205,18 +205,16 @@ std::uint16_t Proc_arg_num(const Trx& t, std::uint32_t code) {
 
 namespace {
 
-// A register field beyond the register codes would index the translator's
-// per-register tables out of range.
-bool registers_ok(const Record_t& r) {
-    if (r.code >= COD_LABEL) return true;
-    for (const Operand_t& o : r.instr)
-        if (o.reg1 > R_SP) return false;
-    return true;
+// An operand's fields within the values the translator's tables hold.
+bool operand_ok(const Operand_t& o) {
+    return o.type <= OPR_SEGMENT && o.seg_pref <= SEG_SS && o.reg1 <= R_SP;
 }
 
 void read_one(Trx& t, Record_t& r) {
     if (read_record(t.inp_f, r) != ReadStatus::Ok) Fatal(t, " Bad read ");
-    if (r.code > kLastFileCode || !registers_ok(r)) Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
+    const bool instr = body_of(r.code) == Body::Instr;
+    if (r.code > kLastFileCode || (instr && !(operand_ok(r.instr[0]) && operand_ok(r.instr[1]))))
+        Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
 }
 
 // Reads past the rest of a procedure that cannot be kept, up to and

@@ -301,11 +301,25 @@ void run(Trx& t, const std::vector<std::string>& args, bool open_console) {
 
 }  // namespace
 
+namespace {
+
+// A failure outside any procedure (a write of the code section's head) has
+// no next procedure to go on with: it ends the run as a fatal error does.
+void run_guarded(Trx& t, const std::vector<std::string>& args, bool open_console) {
+    try {
+        run(t, args, open_console);
+    } catch (const Proc_abort&) {
+        Fatal(t, "Translation stopped outside a procedure");
+    }
+}
+
+}  // namespace
+
 int trx_run(const std::vector<std::string>& args, bool open_console) {
     Trx t;
     int status = 0;
     try {
-        run(t, args, open_console);
+        run_guarded(t, args, open_console);
     } catch (const kv::ProgramExit& e) {
         status = e.status;
         const bool on_terminal = open_console && kv::console_kind() == kv::ConsoleKind::Terminal;

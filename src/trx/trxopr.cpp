@@ -182,9 +182,37 @@ std::string Make_immediate(Trx& t, const Record_t* r, unsigned i) {
     }
 }
 
+namespace {
+
+// The declared variable that holds the byte named by `code` without
+// starting at it (a listing's `var1_107+2` inside a dd), or null.
+const Var_dscr_t* Var_containing(const Trx& t, std::uint32_t code) {
+    const Var_dscr_t* best = nullptr;
+    for (const Var_dscr_t& v : t.Var_table) {
+        if (is_pseudo_var(v.name) || (v.name >> 16) != (code >> 16) || v.name > code) continue;
+        if (v.name == code) return nullptr;
+        if (!best || v.name > best->name) best = &v;
+    }
+    return best;
+}
+
+// A direct operand inside a variable: its bytes counted from the
+// variable's address, as the operand's size reads them.
+std::string inside_variable(Trx& t, const Operand_t& o, const Var_dscr_t& v, bool addr_flag) {
+    static const char* const kCasts[] = {"*", "*", "*(Word *)", "*(Dword *)"};
+    std::string s = "((Byte *)&" + Make_name(t, NT_VAR, v.name) + " + ";
+    Make_unsigned(o.name_code - v.name, s, 16);
+    s += ")";
+    return addr_flag ? s : kCasts[o.size] + s;
+}
+
+}  // namespace
+
 std::string Make_direct_opr(Trx& t, const Record_t* r, unsigned i, bool addr_flag) {
     const Operand_t& o = r->instr[i];
     std::string s;
+    if (o.type == OPR_VAR)
+        if (const Var_dscr_t* v = Var_containing(t, o.name_code)) return inside_variable(t, o, *v, addr_flag);
     if (o.type != OPR_PLAIN) {
         if (addr_flag) {
             s = " &";

@@ -9,6 +9,9 @@
 // ended it, as the CPU does.
 #include "trx/trxstr.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "trx/trx.h"
 
 namespace trx {
@@ -33,16 +36,40 @@ std::string source_seg(const Record_t* r) {
 
 bool is_byte(const Record_t* r) { return r->instr[0].size == SIZE_BYTE; }
 
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Writes a statement text; in a function that keeps SI or DI in a register
+// variable the text names that variable ("reg1", "reg2") in their place.
+void put_str(Trx& t, const std::string& s) {
+    const bool si = t.Cur_proc.is_SI_local, di = t.Cur_proc.is_DI_local;
+    if (!si && !di) {
+        Put_text(t, s);
+        return;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool word = (i == 0 || !is_name_char(s[i - 1])) && (i + 2 >= s.size() || !is_name_char(s[i + 2]));
+        const std::string_view two = std::string_view(s).substr(i, 2);
+        if (word && ((si && two == "si") || (di && two == "di"))) {
+            out += Make_name(t, NT_REG, two == "si" ? 1 : 2);
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    Put_text(t, out);
+}
+
 Rec text(Trx& t, Rec r, const std::string& s) {
-    Put_text(t, s);
+    put_str(t, s);
     return R_next(r);
 }
 
 // Two lines of one statement.
 Rec two_lines(Trx& t, Rec r, const std::string& first, const std::string& second) {
-    Put_text(t, first);
+    put_str(t, first);
     Put_new_line(t);
-    Put_text(t, second);
+    put_str(t, second);
     return R_next(r);
 }
 
@@ -114,7 +141,7 @@ Rec search_loop(Trx& t, Rec s, Kind k, bool repne) {
     Put_new_line(t);
     Put(t, "cx--;");
     Put_new_line(t);
-    Put(t, "tmp = %s, %s;", search_test(s, k, repne), search_step(k));
+    put_str(t, kv::format("tmp = %s, %s;", search_test(s, k, repne), search_step(k)));
     Put_new_line(t);
     Put(t, "if( tmp )");
     ++t.Level;
@@ -185,7 +212,7 @@ Rec I_lodsw(Trx& t, Rec r, Rec) {
 }
 
 Rec I_stosb(Trx& t, Rec r, Rec) {
-    Put(t, "*MK_FP( es , DirFlg ? di-- : di++) = ");
+    put_str(t, "*MK_FP( es , DirFlg ? di-- : di++) = ");
     if (Known_new(t, R_AL))
         Put_Reg_Val(t, R_AL);
     else
@@ -205,9 +232,9 @@ Rec I_cmpsb(Trx& t, Rec r, Rec) {
 // Both pointers are saved, stepped, then the saved places compared.
 Rec I_cmpsw(Trx& t, Rec r, Rec) {
     const std::string seg = source_seg(r);
-    Put(t, "tmp1 =di ,di +=DirFlg ? -2:2,");
+    put_str(t, "tmp1 =di ,di +=DirFlg ? -2:2,");
     Put_new_line(t);
-    Put(t, "tmp = si ,si +=DirFlg ? -2:2 ,");
+    put_str(t, "tmp = si ,si +=DirFlg ? -2:2 ,");
     Put_new_line(t);
     if (seg.empty()) return text(t, r, "*( Word *)MK_FP( es , tmp1 ) == *(int *)tmp");
     return text(t, r, "*(int *)MK_FP( es , tmp1 ) == *(int *)MK_FP( " + seg + " , tmp )");

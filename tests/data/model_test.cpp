@@ -44,11 +44,15 @@ TEST(VariableMap, MarkingRules) {
     };
     const Step steps[] = {
         {0x10, VAR_WORD, 1, VAR_WORD, false},
-        {0x10, VAR_BYTE, 1, VAR_BYTE, false},   // a later mark replaces
-        {0x10, SURE, 0, VAR_BYTE, false},       // a sure constant never does
+        {0x10, VAR_BYTE, 1, VAR_WORD, false},   // a narrower use keeps the wider declaration
+        {0x10, VAR_DWORD, 1, VAR_DWORD, false}, // a wider one replaces it
+        {0x10, SURE, 0, VAR_DWORD, false},      // a sure constant never does
         {0x20, SURE, 1, VAR_NONE, true},        // and reads as no variable
         {0x20, VAR_DWORD, 1, VAR_DWORD, false}, // a variable replaces it
-        {0x21, VAR_BYTE, 1, VAR_BYTE, false},   // neighbours keep their nibbles
+        {0x22, VAR_WORD, 1, VAR_NONE, false},   // a use inside it is a use of it
+        {0x25, VAR_BYTE, 1, VAR_BYTE, false},   // neighbours keep their nibbles
+        {0x31, VAR_WORD, 1, VAR_WORD, false},
+        {0x2F, VAR_DWORD, 1, VAR_DWORD, false}, // a wider variable over it takes it in
     };
     dsx::cur_addr = dsx::num::make(kSeg, 0);
     for (const Step& s : steps) {
@@ -59,6 +63,7 @@ TEST(VariableMap, MarkingRules) {
     }
     EXPECT_EQ(dsx::Is_Var_Seg(kSeg, 0x20), VAR_DWORD);
     EXPECT_EQ(dsx::Is_Var_Seg(kSeg, 0x22), VAR_NONE);
+    EXPECT_EQ(dsx::Is_Var_Seg(kSeg, 0x31), VAR_NONE);
 }
 
 TEST(VariableMap, AVariableBeyondTheEndGrowsTheSegmentUpToItsTop) {
@@ -284,11 +289,14 @@ TEST(LastPass, OperandNames) {
         {"immediate byte: never", false, "B0 30", false, nullptr, 99},
         {"immediate of a sure constant: a number", false, "BB 34 12", true, nullptr, 99},
         {"direct: the variable", false, "A1 34 12", true, "var2_1234", 1},
-        {"direct: no variable, a constant", false, "A1 38 12", true, "data_1238", 4},
-        {"direct: no variable, nothing", false, "A1 36 12", true, nullptr, 5},
+        // An address inside a variable's area is written from its start.
+        {"direct: inside a variable", false, "A1 36 12", true, "var2_1234+2", 1},
+        {"direct: inside a variable, not its constant", false, "A1 38 12", true, "var2_1234+4", 1},
+        {"direct: no variable before it, the constant", false, "A1 38 12", true, "data_1238", 4},
         {"direct, DS not certain: the constant", false, "A1 38 12", false, "data_1238", 4},
         {"indexed 16-bit: the variable", false, "8B 87 34 12", true, "var2_1234", 1},
-        {"indexed 16-bit: the constant", false, "8B 87 38 12", true, "data_1238", 4},
+        {"indexed 16-bit: inside a variable", false, "8B 87 38 12", true, "var2_1234+4", 1},
+        {"indexed 16-bit, DS not certain: the constant", false, "8B 87 38 12", false, "data_1238", 4},
         {"indexed byte displacement: nothing", false, "8B 47 04", true, nullptr, 5},
         {"register: nothing", false, "8B C3", true, nullptr, 5},
         {"COM below 100h: the constant, never a variable", true, "A1 80 00", true, "data_80", 4},
@@ -303,7 +311,7 @@ TEST(LastPass, OperandNames) {
         mark_written();
         dsx::Set_Var_Seg(kCode, 0x30, VAR_BYTE);
         dsx::Set_Var_Seg(data, 0x80, VAR_BYTE);
-        dsx::Set_Var_Seg(data, 0x1234, VAR_WORD);
+        if (std::string(c.name) != "direct: no variable before it, the constant") dsx::Set_Var_Seg(data, 0x1234, VAR_WORD);
         dsx::Set_Var_Seg(data, 0, VAR_WORD);
         dsx::Set_EQU(0x80);
         dsx::Set_EQU(0x1238);

@@ -171,7 +171,7 @@ TEST(DataLines, HexColumnOfTheLstFormat) {
         {"a run of one word", {"1010:0000 0005[1234] \t\t\tvar1_0\t\tdw\t5 dup (1234h)"}},
         {"a word at a label: the rest on a new line",
          {"1010:0000 0040 \t\t\t\tvar1_0\t\tdw\toffset loc_1", "1010:0002 0005 \t\t\t\t\t\tdw\t5"}},
-        {"a far pointer to a variable", {"1010:0000 \t\t\t\tvar1_0\t\tdd\tDATA_SEG_2:var2_10"}},
+        {"a far pointer to a variable", {"1010:0000 0010 1441 \t\t\tvar1_0\t\tdd\tDATA_SEG_2:var2_10"}},
         {"one word", {"1010:0000 ?? \t\t\t\tvar1_0\t\tdw\t?"}},
         {"an area that the file's end cuts",
          {"1010:0000 41 42 43 \t\t\tvar1_0\t\tdb\t41h, 42h, 43h", "1010:0003 0004[ ?? ] \t\t\t\t\tdb\t4 dup (?)"}},

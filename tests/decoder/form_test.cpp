@@ -345,4 +345,28 @@ TEST(DecoderForms, JumpAndCallTargetsBecomeLabelsAndProcedures) {
     }
 }
 
+// A flow instruction cut short defines nothing, reaches nothing and breaks
+// no flow: what the decoder makes of the bytes it could not read is thrown
+// away with the instruction.
+TEST(DecoderForms, CutFlowInstructionsDefineNothing) {
+    for (const DiscoveryCase& c : kDiscovery) {
+        if (c.pass != M) continue;
+        const Bytes bytes = hex(c.bytes);
+        for (std::size_t n = 1; n < bytes.size(); ++n) {
+            SCOPED_TRACE(std::string(c.bytes) + " cut to " + std::to_string(n));
+            setup(c.pass, 3, c.reloc ? dsx::FT_EXE : dsx::FT_COM);
+            if (c.reloc) dsx::relocdef(c.reloc, kSeg);
+            const Decoded d = decode(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
+            EXPECT_EQ(d.rc, dsx::RC_OUT_OF_FILE);
+            EXPECT_EQ(d.len, n);
+            EXPECT_EQ(d.breakflg, 0);
+            EXPECT_EQ(dsx::cur_prc.max, 0);
+            EXPECT_EQ(dsx::lblinfo.total - 1u, 0u);
+            EXPECT_EQ(dsx::prcinfo.total - 1u, 0u);
+            // The next instruction reads again.
+            EXPECT_FALSE(dsx::read_faulted());
+        }
+    }
+}
+
 }  // namespace

@@ -178,6 +178,36 @@ TEST(DsxLoader, Relocations) {
     EXPECT_EQ(seg(2 * kLoad + 0x20).flg, dsx::SEG_UNKNOWN | dsx::SEG_START_OUT_OF_FILE | dsx::SEG_END_OUT_OF_FILE);
 }
 
+// A lookup finds an entry's table index by the address it names, whatever
+// segment:offset pair names it: entries close together (in one word of the
+// lookup's bit map) and far apart, entered in any order, and again after a
+// later entry moved the ones above it.
+TEST(DsxLoader, RelocationLookupGivesTheTableIndex) {
+    dsx::dsx_reset();
+    dsx::relocinit(16);
+    const std::uint32_t linear[] = {0x20041, 0x10100, 0x2003F, 0x10101, 0x2FFF0, 0x10140, 0x20000};
+    for (std::uint32_t at : linear) dsx::relocdef(static_cast<std::uint16_t>(at & 0xF), static_cast<std::uint16_t>(at >> 4));
+    const auto check_all = [] {
+        for (std::size_t i = 0; i < dsx::reloctab.size(); ++i) {
+            const num at = dsx::reloctab[i].addr;
+            SCOPED_TRACE(at.linear());
+            EXPECT_EQ(dsx::relocfind1(at.seg(), at.off()), i);
+            // The same byte through another frame.
+            const std::uint16_t seg = static_cast<std::uint16_t>(at.seg() - 0x10);
+            EXPECT_EQ(dsx::relocfind1(seg, static_cast<std::uint16_t>(at.off() + 0x100)), i);
+            EXPECT_EQ(dsx::relocfind1(at.seg(), static_cast<std::uint16_t>(at.off() + 1)),
+                      i + 1 < dsx::reloctab.size() && dsx::reloctab[i + 1].addr.linear() == at.linear() + 1 ? i + 1
+                                                                                                      : 0xFFFF);
+        }
+    };
+    ASSERT_EQ(dsx::reloctab.size(), std::size(linear));
+    check_all();
+    dsx::relocdef(0x8, 0x1000);  // below every other entry
+    ASSERT_EQ(dsx::reloctab.front().addr.linear(), 0x10008u);
+    check_all();
+    EXPECT_EQ(dsx::relocfind1(0x1000, 0x9), 0xFFFF);
+}
+
 TEST(DsxLoader, SegmentBoundsAndNames) {
     MzImage mz;
     mz.image = filled(0x500);

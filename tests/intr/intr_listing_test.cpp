@@ -148,12 +148,12 @@ std::vector<Program> constant_programs() {
          {"\t\tmov\tDX,3F8h\r\n\t\tout\tDX,AL", "\t\tmov\tSI,offset var1_3f8\r\n", "\t\tadd\tSP,+6\r\n",
           "\t\tadd\tSP,3F8h\r\n"},
          {"DX,offset"}},
-        // CMP AX,5 with a sign-extended byte is a number; with a word
-        // immediate it may be an offset, and a variable lies at 5.
+        // CMP AX,5 is a number in both encodings, though a variable lies
+        // at 5: a comparison on AX takes numbers; on BX, an address.
         {"cmp in both encodings", "KV_FASM",
-         exe_with_data(" mov ax, [five]\n cmp ax, 5\n db 3Dh\n dw 5\n"),
-         {"\t\tcmp\tAX,+5\r\n\t\tcmp\tAX,offset var2_5\r\n"},
-         {}},
+         exe_with_data(" mov ax, [five]\n cmp ax, 5\n db 3Dh\n dw 5\n db 81h, 0FBh\n dw 5\n"),
+         {"\t\tcmp\tAX,+5\r\n\t\tcmp\tAX,5\r\n\t\tcmp\tBX,offset var2_5\r\n"},
+         {"AX,offset"}},
         {"movsb with both pointers known", "KV_NASM",
          "org 100h\n mov si, src\n mov di, dst\n movsb\n mov ax, 4C00h\n int 21h\nsrc: db 'ab'\ndst: db 'cd'\n",
          {"\t\tmov\tSI,offset var1_10c\r\n\t\tmov\tDI,offset var1_10e\r\n"},

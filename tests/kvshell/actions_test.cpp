@@ -74,6 +74,15 @@ TEST_F(ActionsTest, DefaultsGiveDsxItsWords) {
     EXPECT_EQ(calls[0].argv, (Args{"dsx", "-p4", "-l5957", "-r4095", "-s5461", "-e", "-a", "-o", "PROG.ASM", "prog.exe"}));
 }
 
+// A name that begins with "-" reaches the phase as a file, not an option.
+TEST_F(ActionsTest, NamesBeginningWithADashAreNotOptions) {
+    set(sh.input_file, "-t.exe");
+    set(sh.asm_file, "-d.ASM");
+    EXPECT_EQ(Act_go(sh), 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].argv, (Args{"dsx", "-p4", "-l5957", "-r4095", "-s5461", "-e", "-a", "-o", "./-d.ASM", "./-t.exe"}));
+}
+
 TEST_F(ActionsTest, GoRunsThreePhasesAndDeletesAMadeUpListing) {
     kvtest::write_file(f("my prog.exe"), {0x4D, 0x5A});
     listing_is_written();
@@ -232,6 +241,22 @@ TEST_F(ActionsTest, EditorCallFallsBackToTheInterpreterOnlyWhenNotStarted) {
     EXPECT_EQ(Act_dos_call(sh), 1);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(Get_key(sh), key::Down);
+}
+
+// Quotes, redirections and pipes are the interpreter's syntax: split at
+// blanks they would reach the program as its arguments.
+TEST_F(ActionsTest, EditorCallWithShellSyntaxGoesToTheInterpreter) {
+    for (const char* command : {"vi \"my prog.R\"", "cat prog.R > copy.R", "grep x prog.R | less"}) {
+        SCOPED_TRACE(command);
+        calls.clear();
+        set(sh.DOS_call, command);
+        keys({key::Enter});
+        results = {{true, 0, {}}};
+        EXPECT_EQ(Act_dos_call(sh), 1);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].kind, ChildKind::Interpreter);
+        EXPECT_EQ(calls[0].argv, (Args{interpreter(), "-c", command}));
+    }
 }
 
 TEST_F(ActionsTest, ShellKeyStartsTheInterpreter) {

@@ -60,6 +60,10 @@ const KnownFault kKnownFaults[] = {
     // A hidden load written out inside a loop's condition:
     // "while(ax = *(Word * )0x602;  /*RGP : Hide_Down_Or_Put */".
     {"hidden load inside a condition", R"(expected '\)' before ';' token|expected ';' before '\)' token)"},
+    // A register stored into a variable declared "void near *"
+    // ("var1_a13 = dx", "xchg(dx, var1_a13)"): trx must cast the register,
+    // "var1_a13 = (void *)dx".
+    {"register stored into a pointer variable", R"(from 'Reg' to 'void\*'|from type 'void\*' to type 'Dword')"},
     // xlat with a known bx: "0x10[al]".
     {"xlat with a known bx", R"(no match for 'operator\[\]' \(operand types are 'int' and 'Half'\))"},
     // A jump to an address with no label: "goto_near  $+0xD5".

@@ -188,3 +188,25 @@ TEST(PrxData, AVariableDefinedTwiceStopsTheRun) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.message, "FATAL ERROR: variable defined twice:var1_10 in line:var1_10\tdb\t3 ");
 }
+
+// dsx writes no nested dup: a few levels are read; a deep nest, or an inner
+// dup too long for the value buffer, is refused rather than declared with
+// the wrong size.
+TEST(PrxData, NestedDupsAreReadOrRefused) {
+    EXPECT_NE(declarations("var1_10\tdb\t3 dup (2 dup (7))\n").find("Byte var1_10 [ 6 ] = {"), std::string::npos);
+    const std::string deep = "var1_10\tdb\t" + repeat("1 dup (", 20000) + "1" + repeat(")", 20000) + "\n";
+    struct Case {
+        const char* what;
+        std::string lines;
+    } cases[] = {
+        {"deep nest", deep},
+        {"long inner dup", "var1_10\tdw\t2 dup (1500 dup (7))\n"},
+        {"long inner dup in a list", "var1_10\tdw\t3 dup (1, 1500 dup (7))\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = parse_listing("DATA_SEG_1\tsegment para public\n" + c.lines + "DATA_SEG_1\tends\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.message.rfind("FATAL ERROR: unrecognized word:dup in line:", 0), 0u) << r.message.substr(0, 80);
+    }
+}

@@ -137,7 +137,9 @@ std::string translate(const std::vector<Record_t>& body, const std::vector<std::
     return res.c_text.substr(head == std::string::npos ? at : head);
 }
 
-std::string run_translator(const std::vector<Record_t>& records) {
+std::string run_translator(const std::vector<Record_t>& records) { return run_translator(records, {}); }
+
+std::string run_translator(const std::vector<Record_t>& records, const std::function<void(trx::Trx&)>& setup) {
     TempDir dir;
     const std::string out = dir.file("out.c");
     trx::Trx t;
@@ -154,6 +156,7 @@ std::string run_translator(const std::vector<Record_t>& records) {
     t.Cur_proc.arg_list[0] = trx::Prm_t{SIZE_WORD, 0, 0, 4};
     t.Cur_proc.locvars_list[0] = trx::Prm_t{SIZE_WORD, 0, 0, -2};
     t.Level = 1;
+    if (setup) setup(t);
     testing::internal::CaptureStderr();
     try {
         trx::R_init(t);

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/codfile.h"
 #include "support/testutil.h"
+
+namespace trx {
+struct Trx;
+}
 
 namespace kvtest {
 
@@ -68,5 +73,8 @@ std::string translate(const std::vector<Record_t>& body, const std::vector<std::
 // other records follow it in the procedure. The procedure has a frame:
 // [bp+4] is int arg0, [bp-2] int loc0. Returns what the translator wrote.
 std::string run_translator(const std::vector<Record_t>& records);
+// The same, with the run state prepared by `setup` first (options, the
+// register tables, the call-argument stack).
+std::string run_translator(const std::vector<Record_t>& records, const std::function<void(trx::Trx&)>& setup);
 
 }  // namespace kvtest

@@ -142,6 +142,13 @@ TEST(Operands, Texts) {
         {"word array as dword", instr(I_MOV, reg(R_AX), var(0x10020, MODE_DIRECT, SIZE_DWORD)), 1, false,
          "*(Dword *)var1_20", vars},
         {"array element", instr(I_MOV, reg(R_AX), var(0x10020, MODE_DIRECT, SIZE_WORD)), 1, false, "*var1_20", vars},
+        // A listing's var1_20+2 inside a declared array names no variable of its own.
+        {"word inside a variable", instr(I_MOV, reg(R_AX), var(0x10022, MODE_DIRECT, SIZE_WORD)), 1, false,
+         "*(Word *)((Byte *)&var1_20 + 2)", vars},
+        {"byte inside a variable", instr(I_MOV, reg(R_AL), var(0x10032, MODE_DIRECT, SIZE_BYTE)), 1, false,
+         "*((Byte *)&var1_30 + 2)", vars},
+        {"address inside a variable", instr(I_LEA, reg(R_AX), var(0x1002C, MODE_DIRECT, SIZE_WORD)), 1, true,
+         "((Byte *)&var1_2a + 2)", vars},
         {"variable address", instr(I_LEA, reg(R_AX), var(0x10010, MODE_DIRECT, SIZE_WORD)), 1, true, " &var1_10", vars},
         {"byte through si", instr(I_MOV, reg(R_AL), mem(SIZE_BYTE, R_SI)), 1, false, "*si"},
         {"word through si", instr(I_MOV, reg(R_AX), mem(SIZE_WORD, R_SI)), 1, false, "*( Word *)si"},

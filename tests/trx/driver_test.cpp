@@ -69,6 +69,29 @@ TEST(Driver, CommentsBeforeCodeEndEndTheProgram) {
     EXPECT_NE(res.c_text.find("proc_1()"), std::string::npos) << res.c_text;
 }
 
+// Operand fields beyond the values the translator knows (a register
+// number of 31 in a five-bit field) are bad input, not table indexes.
+TEST(Driver, OperandFieldsOutOfRangeAreABadRecord) {
+    struct Case {
+        const char* what;
+        void (*spoil)(Operand_t&);
+    } cases[] = {
+        {"register", [](Operand_t& o) { o.reg1 = 31; }},
+        {"segment prefix", [](Operand_t& o) { o.seg_pref = 7; }},
+        {"operand type", [](Operand_t& o) { o.type = 9; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Record_t mov = instr(I_MOV, reg(R_AX), reg(R_BX));
+        c.spoil(mov.instr[0]);
+        const auto res = kvtest::run_trx(dir, one_procedure({mov}));
+        EXPECT_EQ(res.status, 255);
+        EXPECT_NE(res.err.find("Bad record in file"), std::string::npos) << res.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("prog.R")));
+    }
+}
+
 TEST(Driver, BadMagicDeletesTheOutput) {
     TempDir dir;
     TrxFiles f = one_procedure({});

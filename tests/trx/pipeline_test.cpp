@@ -54,7 +54,10 @@ TEST(Pipeline, TrxTranslatesEveryProgram) {
         SCOPED_TRACE(program);
         kvtest::TempDir work;
         const kvtest::PrxOutput o = kvtest::dsx_then_prx(program, work);
-        if (o.dsx_status != 0 || o.prx_status != 0) continue;  // the earlier phases' tests report those
+        if (o.dsx_status != 0 || o.prx_status != 0) {
+            ADD_FAILURE() << "dsx " << o.dsx_status << ", prxparse " << o.prx_status << ": nothing to translate";
+            continue;
+        }
         const std::string before = kvtest::read_text(o.cfile);
         const auto res = kvtest::run(kvtest::program_path("trx"), {o.base, o.cfile});
         EXPECT_EQ(res.status, 0) << res.err;
