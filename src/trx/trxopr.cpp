@@ -168,10 +168,21 @@ std::string Make_name_reg(Trx& t, unsigned reg, const Record_t* r) {
     return Reg_name(reg);
 }
 
+// Where a procedure's name stands for the procedure: the callee, a jump's
+// target, a value pushed or put in a register (which keep it as a handle).
+bool names_procedure(const Record_t* r, unsigned i) {
+    if (r->code == I_CALL || r->code == I_PUSH || Is_jump_code(r->code)) return true;
+    return r->code == I_MOV && i == 1 && r->instr[0].mode == MODE_REG;
+}
+
 std::string Make_immediate(Trx& t, const Record_t* r, unsigned i) {
     const Operand_t& o = r->instr[i];
     switch (o.type) {
-        case OPR_PROC: return Make_name(t, NT_PROC, o.name_code);
+        case OPR_PROC: {
+            // Elsewhere its address is a number: the procedure's handle.
+            const std::string name = Make_name(t, NT_PROC, o.name_code);
+            return names_procedure(r, i) ? name : "Code_handle(" + name + ")";
+        }
         case OPR_LABEL: return "&" + Make_name(t, NT_LABEL, o.name_code);
         case OPR_SEGMENT: return Make_name(t, NT_SEG, o.name_code);
         default: {

@@ -133,3 +133,25 @@ TEST(Compile, KnownBaseRegisterJoinsTheDisplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// A procedure's address as a number is its handle; put in a register or
+// pushed, the procedure stands alone (the register keeps the handle).
+TEST(Compile, ProcedureAddressAsANumber) {
+    using kvtest::direct;
+    const Operand_t proc_3 = named(OPR_PROC, 3, MODE_IMM);
+    const std::string c = kvtest::translate({
+        instr(I_MOV, direct(0x72B, SIZE_WORD), proc_3),
+        instr(I_ADD, reg(R_BP), named(OPR_PROC, 10000, MODE_IMM)),
+        instr(I_PUSH, proc_3),
+        instr(I_MOV, reg(R_DX), proc_3),
+        instr(I_STC),
+    });
+    EXPECT_NE(c.find("\t*(Word * )0x72B = Code_handle(proc_3);\n\tbp = bp + Code_handle(main);\n\tpush(proc_3);\n"),
+              std::string::npos)
+        << c;
+    EXPECT_NE(c.find("dx = proc_3;"), std::string::npos) << c;
+}
+
+}  // namespace
