@@ -376,11 +376,12 @@ Proc_decl_t& declare(Trx& t, std::uint32_t code, std::uint8_t size) {
 
 }  // namespace
 
-void P_declare_plain(Trx& t) { declare(t, t.Cur_proc.name_code, t.Cur_proc.size); }
+void P_declare_plain(Trx& t) { declare(t, t.Cur_proc.name_code, t.Cur_proc.size).size = t.Cur_proc.size; }
 
 void P_declare(Trx& t) {
     reset_procedure_state(t);
     Proc_decl_t& d = declare(t, t.Cur_proc.name_code, t.Cur_proc.size);
+    d.size = t.Cur_proc.size;
     Chk_stk_frame(t);
     if (t.Cur_proc.stack_frame) {
         mark_stack_slots(t);
@@ -389,11 +390,15 @@ void P_declare(Trx& t) {
     d.args = t.Cur_proc.arg_list;
 }
 
+// Procedures that the code names (called, or their address taken) but
+// that may have no definition: near unless a far call says otherwise; a
+// definition read later decides.
 void Declare_callees(Trx& t) {
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r) {
-        const Operand_t& o = r->instr[0];
-        if (r->code == I_CALL && o.type == OPR_PROC && !o.rel)
-            declare(t, o.name_code, o.size == SIZE_DWORD ? SIZE_DWORD : SIZE_WORD);
+        if (body_of(r->code) != Body::Instr) continue;
+        for (const Operand_t& o : r->instr)
+            if (o.type == OPR_PROC && !o.rel)
+                declare(t, o.name_code, r->code == I_CALL && o.size == SIZE_DWORD ? SIZE_DWORD : SIZE_WORD);
     }
 }
 

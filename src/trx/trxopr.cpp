@@ -59,6 +59,10 @@ std::string Fun_st_1(const Prm_t& slot, const Operand_t& o, bool addr, const std
             prefix = slot.size == SIZE_WORD ? kInt[sz] : "*";
     } else if (addr) {
         prefix = "&";
+    } else if (slot.ptr_flag && !(slot.size == SIZE_DWORD && sz == SIZE_DWORD)) {
+        // A pointer slot read or written as a number: its bytes.
+        static const char* const kPtr[] = {"", "*(Byte *)&", "*(Word *)&", "*(Dword *)&"};
+        prefix = kPtr[sz];
     } else {
         static const char* const kChar[] = {"", "", "*(Word *)&", "*(Dword *)&"};
         static const char* const kInt[] = {"", "", "", "*(Dword *)&"};

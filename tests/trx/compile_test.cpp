@@ -152,6 +152,18 @@ TEST(Compile, ProcedureAddressAsANumber) {
               std::string::npos)
         << c;
     EXPECT_NE(c.find("dx = proc_3;"), std::string::npos) << c;
+    // proc_3 has no definition: it is declared all the same.
+    EXPECT_NE(code_section({kvtest::procedure(1, {instr(I_MOV, reg(R_DX), proc_3)})}).find("void near proc_3();\n"),
+              std::string::npos);
+}
+
+// A pointer argument read as a word is read through its bytes. (The word
+// above it makes it a near pointer.)
+TEST(Compile, PointerSlotReadAsANumber) {
+    const std::string c = kvtest::translate(
+        with_frame({instr(I_LES, reg(R_BX), bp(4, SIZE_DWORD)), instr(I_MOV, reg(R_AX), bp(4)), instr(I_PUSH, bp(6))}));
+    EXPECT_NE(c.find("void near proc_1(char  *arg0,\tint   arg1)"), std::string::npos) << c;
+    EXPECT_NE(c.find("ax = *(Word *)&arg0;"), std::string::npos) << c;
 }
 
 }  // namespace
