@@ -184,7 +184,9 @@ std::string Make_name(Trx& t, int name_type, std::uint32_t code) {
             if (code < 10000) return kv::format("CODE_SEG_%u", code);
             if (code < 20000) return kv::format("DATA_SEG_%u", code - 10000);
             if (code < 30000) return kv::format("STACK_SEG_%u", code - 20000);
-            return kv::format("EXTRA_SEG_%u", code - 30000);
+            // A segment of no class: SEG_n, as the data section names it.
+            if (code < kPlainSegCode) return kv::format("EXTRA_SEG_%u", code - 30000);
+            return kv::format("SEG_%u", code - kPlainSegCode);
         case NT_ARG:
             return kv::format("arg%u", Get_stack_num(t, static_cast<std::int16_t>(low)));
         case NT_LOC:

@@ -15,6 +15,8 @@
 namespace trx {
 
 // Name types of Make_name.
+// Segment codes from here on name segments of no class (SEG_n).
+constexpr std::uint32_t kPlainSegCode = 40000;
 // The pass number of the declaration pass (0 and 1: arguments, translation).
 constexpr std::uint16_t kDeclPass = 2;
 

@@ -61,7 +61,8 @@ const Jmp_rprsnt_t& Cnd_jmp_row(Trx& t, unsigned code) {
 
 bool Usable_comparison(Trx& t, Rec j) {
     const Rec c = t.parse.R_condition;
-    if (!c) return false;
+    // sahf sets the flags from ah and has no value of its own to test.
+    if (!c || c->code == I_SAHF) return false;
     const Jmp_rprsnt_t& row = Cnd_jmp_row(t, j->code);
     return c->code == I_CMP ? row.cmp_ord != nullptr : row.others == 1;
 }

@@ -167,3 +167,16 @@ TEST(Compile, PointerSlotReadAsANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// sahf before a conditional jump: the jump tests the flags it set.
+TEST(Compile, ConditionAfterSahf) {
+    const std::string c = kvtest::translate(
+        {instr(I_SAHF), kvtest::jump(I_JZ, 4), instr(I_STC), kvtest::label(4, 1), instr(I_CLC)});
+    EXPECT_EQ(c.find("if(Set_flags"), std::string::npos) << c;
+    EXPECT_EQ(c.find("! (Set_flags"), std::string::npos) << c;
+    EXPECT_NE(c.find("Set_flags(ah);\n\tif(!ZeroFlg)"), std::string::npos) << c;
+}
+
+}  // namespace

@@ -31,7 +31,8 @@ TEST(Names, MakeName) {
         {trx::NT_PROC, 10000, "main"},           {trx::NT_PROC, 60000, "proc_oops_"},
         {trx::NT_PROC, 5001, "pseudo_proc_1"},   {trx::NT_PROC, 4999, "proc_4999"},
         {trx::NT_PROC, 60001, "proc_60001"},     {trx::NT_SEG, 29999, "STACK_SEG_9999"},
-        {trx::NT_SEG, 30000, "EXTRA_SEG_0"},     {trx::NT_SEG, 3, "CODE_SEG_3"},
+        {trx::NT_SEG, 30000, "EXTRA_SEG_0"},     {trx::NT_SEG, 39999, "EXTRA_SEG_9999"},
+        {trx::NT_SEG, 40003, "SEG_3"},     {trx::NT_SEG, 3, "CODE_SEG_3"},
         {trx::NT_SEG, 10002, "DATA_SEG_2"},      {trx::NT_VAR, 0x000201A0, "var2_1a0"},
         {trx::NT_LABEL, 7, "label_7"},           {trx::NT_REG, 2, "reg2"},
     };
