@@ -166,10 +166,11 @@ bool Found_complex_instr(Trx& t, Rec from, Rec to) {
 std::string Target_text(Trx& t, Rec r) {
     const Operand_t& o = r->instr[0];
     if (!o.rel) return Make_oprnd(t, r, 0);
+    // In parentheses: the text follows a cast (goto_near, FNC).
     const auto distance = static_cast<std::int16_t>(o.offset());
-    std::string text = distance < 0 ? "$-" : "$+";
+    std::string text = distance < 0 ? "($-" : "($+";
     Make_unsigned(static_cast<std::uint32_t>(distance < 0 ? -distance : distance), text, 16);
-    return text;
+    return text + ")";
 }
 
 namespace {

@@ -207,10 +207,10 @@ TEST(Flow, JumpsThatAreNoStructure) {
     rel.rel = true;
     Operand_t back = imm(-4, SIZE_BYTE);
     back.rel = true;
-    EXPECT_EQ(body({instr(I_JMP, rel)}), "\n\tgoto_near  $+0xD5;\n}");
+    EXPECT_EQ(body({instr(I_JMP, rel)}), "\n\tgoto_near  ($+0xD5);\n}");
     EXPECT_EQ(body({cmp_ax(5), instr(I_JZ, back), stc()}),
-              "\n\tif(ax == 5)\n\t\tgoto_near  $-4;\n\tCarryFlg = UP;\n}");
-    EXPECT_EQ(body({instr(I_JZ, back)}), "\n\tif(ZeroFlg)\n\t\tgoto_near  $-4;\n}");
+              "\n\tif(ax == 5)\n\t\tgoto_near  ($-4);\n\tCarryFlg = UP;\n}");
+    EXPECT_EQ(body({instr(I_JZ, back)}), "\n\tif(ZeroFlg)\n\t\tgoto_near  ($-4);\n}");
     // label_9 is not a label of this procedure.
     EXPECT_EQ(body({cmp_ax(5), jump(I_JZ, 9), stc()}),
               "\n\tif(ax == 5)\n\t\tgoto_near  &label_9;\n\tCarryFlg = UP;\n}");
