@@ -180,3 +180,24 @@ TEST(Compile, ConditionAfterSahf) {
 }
 
 }  // namespace
+
+namespace {
+
+// A label inside a loop body of one statement gives the body its braces:
+// a head without them would take the statement alone.
+TEST(Compile, LabelInsideAOneStatementBody) {
+    const std::string c = kvtest::translate({
+        kvtest::label(1, 1),
+        instr(I_STC),
+        kvtest::label(2, 1),
+        instr(I_CMP, reg(R_AX), kvtest::imm(5)),
+        kvtest::jump(I_JNZ, 1),
+        instr(I_CLC),
+        instr(I_CMP, reg(R_BX), kvtest::imm(1)),
+        kvtest::jump(I_JZ, 2),
+        instr(I_STD),
+    });
+    EXPECT_NE(c.find("\tdo   {\n\t\tCarryFlg = UP;\n\t\t\nlabel_2:;\n\t}\twhile(ax != 5);\n"), std::string::npos) << c;
+}
+
+}  // namespace
