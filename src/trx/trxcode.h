@@ -4,7 +4,8 @@
 // translation of one procedure, the function head and the C names.
 //
 // Reads: the .COD file. Writes: Trx::R_buffer, Cur_proc, Lbl_tab,
-// Arg_num; the function head and declarations through Put.
+// Arg_num, Decls, Foreign_labels; the declarations of the code section,
+// the function head and its declarations through Put.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +15,12 @@
 
 namespace trx {
 
-// Name types of Make_name.
 // Segment codes from here on name segments of no class (SEG_n).
 constexpr std::uint32_t kPlainSegCode = 40000;
 // The pass number of the declaration pass (0 and 1: arguments, translation).
 constexpr std::uint16_t kDeclPass = 2;
 
+// Name types of Make_name.
 enum : int { NT_VAR = 1, NT_LABEL = 2, NT_PROC = 3, NT_SEG = 4, NT_ARG = 5, NT_LOC = 6, NT_REG = 7 };
 
 // The whole translation run: the passes over the .COD file.
@@ -31,9 +32,11 @@ void P_process(Trx& t);
 void P_header_write(Trx& t, Rec start_record);
 // "void near name(args)", the head of a function and its declaration.
 void Put_head(Trx& t, unsigned size, const std::string& name, Param_t& args);
-// The declaration pass: the procedure just read (P_declare) and the
-// procedures it calls (Declare_callees) into Trx::Decls; Put_declarations
-// writes them all, before the first function.
+// The declaration pass: the procedure just read (P_declare, or without
+// its arguments P_declare_plain) and the procedures it names
+// (Declare_callees) into Trx::Decls, the labels of other procedures its
+// jumps name into Foreign_labels; Put_declarations writes them all, before
+// the first function.
 void P_declare(Trx& t);
 void P_declare_plain(Trx& t);
 void Declare_callees(Trx& t);
