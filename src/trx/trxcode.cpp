@@ -141,8 +141,12 @@ int Lbl_delete(Trx& t, Rec jump) {
     // A count already at 0 came from a listing line without "N-Ref=": the
     // label stays.
     if (it->ref_num == 0 || --it->ref_num != 0) return 0;
+    // Its record stands before its target, among the other labels there
+    // (a deleted jump between two labels gives them one target).
     Rec label = R_ptr_back(t, it->ptr, 1);
-    if (label->code != COD_LABEL) return 0;
+    while (label->code == COD_LABEL && label->label.name_code != it->lbl_name && label > first_slot(t))
+        label = R_ptr_back(t, label, 1);
+    if (label->code != COD_LABEL || label->label.name_code != it->lbl_name) return 0;
     label->code = I_NOP;
     return 1;
 }

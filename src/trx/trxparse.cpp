@@ -421,6 +421,13 @@ Rec St_simple(Trx& t, Rec r, Rec e) {
 
 namespace {
 
+// Whether a label with references leads to record r.
+bool is_jump_target(const Trx& t, Rec r) {
+    for (const auto& l : t.Lbl_tab)
+        if (l.ptr == r && l.ref_num != 0) return true;
+    return false;
+}
+
 // The jump written as the single statement under an if head.
 Rec if_goto(Trx& t, Rec j, Rec e) {
     ++t.Level;
@@ -445,7 +452,9 @@ Rec St_if(Trx& t, Rec j, Rec e) {
     Put_condition(t, j, e, true);
     Lbl_delete(t, j);
     Rec b = R_ptr_back(t, target, 1);
-    if (Is_jmp(t, b, DIR_FORWARD)) {
+    // A jump that other jumps reach is no part of the then-block alone: it
+    // stays, and the if has no else.
+    if (Is_jmp(t, b, DIR_FORWARD) && !is_jump_target(t, b)) {
         Rec after_else = target_label(t, b);
         if (after_else < e1) {
             R_delete(t, b);

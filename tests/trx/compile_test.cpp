@@ -201,3 +201,46 @@ TEST(Compile, LabelInsideAOneStatementBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// A jump at the end of a then-block that another jump reaches (label_51)
+// stays a statement there: the if gets no else, and the jump to label_51
+// still leaves the loop for label_60.
+TEST(Compile, JumpReachedFromElsewhereEndsNoThenBlock) {
+    using kvtest::jump;
+    using kvtest::label;
+    const std::string c = kvtest::translate({
+        instr(I_OR, reg(R_AX), reg(R_AX)), jump(I_JNZ, 52),
+        label(51, 1), jump(I_JMP, 60),
+        label(52, 2), instr(I_CMP, reg(R_BX), kvtest::imm(0xFFF, SIZE_WORD)), jump(I_JZ, 51),
+        instr(I_STC), instr(I_CMP, reg(R_CX), kvtest::imm(1)), jump(I_JZ, 61), jump(I_JMP, 52),
+        label(61, 1), instr(I_STD),
+        label(60, 1), instr(I_CLC)});
+    EXPECT_EQ(c.substr(c.find("{\n") + 2),
+              "\n\tif( ! (ax))   {\n\t\t\nlabel_51:\n\t\tgoto  label_60;\n\t}\n"
+              "\tdo   {\n\t\tif(bx == 0xFFF)\n\t\t\tgoto  label_51;\n\t\tCarryFlg = UP;\n\t}\twhile(cx != 1);\n"
+              "\tDirFlg = UP;\n\t\nlabel_60:\n\tCarryFlg = DOWN;\n}");
+}
+
+// Two labels before one record (the jump between them deleted):
+// releasing the last reference of one deletes its own record, not the
+// other label's.
+TEST(Compile, ReleasedLabelIsTheOneNamed) {
+    trx::Trx t;
+    const std::vector<Record_t> recs = kvtest::procedure(
+        1, {kvtest::jump(I_JMP, 7), kvtest::label(7, 1), kvtest::jump(I_JMP, 9), kvtest::label(8, 1), instr(I_STC),
+            kvtest::label(9, 1), instr(I_CLC)});
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        t.R_buffer[i] = recs[i];
+        if (recs[i].code == COD_LABEL) trx::Lbl_insert(t, &t.R_buffer[i]);
+    }
+    t.Cur_proc.last = &t.R_buffer[recs.size() - 1];
+    trx::Lbl_refresh(t);
+    trx::R_delete(t, &t.R_buffer[3]);
+    EXPECT_EQ(trx::Lbl_delete(t, &t.R_buffer[1]), 1);
+    EXPECT_EQ(t.R_buffer[2].code, I_NOP);
+    EXPECT_EQ(t.R_buffer[4].code, COD_LABEL);
+}
+
+}  // namespace
