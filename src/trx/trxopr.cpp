@@ -82,7 +82,9 @@ const Cast_row& memory_form(Trx& t, const Operand_t& o, const std::string& hlp) 
     if (hlp.find('[') == std::string::npos) return kPlain;
     if (o.type != OPR_VAR) return kPointer;
     const Var_dscr_t& v = Var_find(t, o.name_code);
-    if (v.is_ptr || (v.is_arr && v.size == SIZE_BYTE)) return kPointer;
+    // A pointer variable is no C pointer to index: [var + bx] is memory
+    // beside the variable, as for any other variable.
+    if (v.is_arr && v.size == SIZE_BYTE) return kPointer;
     return v.is_arr ? kArray : kScalar;
 }
 

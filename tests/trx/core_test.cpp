@@ -167,7 +167,7 @@ TEST(Operands, Texts) {
         {"scalar var by si", instr(I_MOV, reg(R_AL), var(0x10010, MODE_INDIRECT, SIZE_BYTE, 0, R_SI)), 1, false,
          "((Byte *)&var1_10)[si]", vars},
         {"pointer var by bx", instr(I_MOV, reg(R_AX), var(0x10030, MODE_INDIRECT, SIZE_WORD, R_BX)), 1, false,
-         "*( Word *)&var1_30[bx]", vars},
+         "*(Word *)&((Byte *)&var1_30)[bx]", vars},
         {"es word", instr(I_MOV, reg(R_AX), mem(SIZE_WORD, R_BX, R_SI, 0x10, SEG_ES)), 1, false,
          "*( Word *)MK_FP(es , bx + si + 0x10)"},
         {"es negative", instr(I_MOV, reg(R_AL), mem(SIZE_BYTE, R_DI, 0, -4, SEG_ES)), 1, false, "*MK_FP(es , di +  - 4)"},
