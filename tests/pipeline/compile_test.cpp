@@ -39,8 +39,9 @@ const KnownFault kKnownFaults[] = {
     {"register variable declared char *", R"(char\*|wrong type argument to (bit-complement|unary minus)|comparison between pointer and integer)"},
     // A call with fewer arguments than the definition declares.
     {"call with fewer arguments", R"(too few arguments to function)"},
-    // A byte at a plain address written "*0x846": "*(Byte *)0x846".
-    {"direct byte without its cast", R"(invalid type argument of unary '\*' \(have 'int'\))"},
+    // "mov dl,byte ptr ds:[846h]" (an indirect operand without registers)
+    // written "*0x846": it must be "*(Byte *)0x846".
+    {"plain address without its cast", R"(invalid type argument of unary '\*' \(have 'int'\))"},
     // "asm iret", "asm\tDAA": an asm statement is asm("iret").
     {"asm statement", R"(expected '\(' before '(hlt|wait|esc|lock|into|iret|AAA|AAS|AAM|AAD|DAA|DAS)'|'(hlt|wait|esc|lock|into|iret|AAA|AAS|AAM|AAD|DAA|DAS)' was not declared)"},
     // A procedure abandoned by FAIL or INTERNAL ERROR inside its body leaves
