@@ -51,6 +51,21 @@ bool cond_statement(Trx& t, Rec r, Rec e) {
     return is_cond_text_record(*r);
 }
 
+// The value of a statement that propagation kept from the text ("xor
+// ax,ax" is ax = 0, known): the number its register now holds.
+std::string hidden_result(Trx& t, Rec c) {
+    const Operand_t& o = c->instr[0];
+    if (o.mode == MODE_REG && o.reg1 < kRmEntries) {
+        const RM_Table_t& e = t.rgp.RM_Table[o.reg1];
+        if (e.def == 1 && e.value.type == OPR_PLAIN && e.value.mode == MODE_IMM) {
+            std::string s;
+            Make_unsigned(e.value.offset(), s, 16);
+            return s;
+        }
+    }
+    return Make_oprnd(t, c, 0);
+}
+
 }  // namespace
 
 const Jmp_rprsnt_t& Cnd_jmp_row(Trx& t, unsigned code) {
@@ -88,7 +103,9 @@ void Cond_C(Trx& t, Rec j, bool reversed) {
         default: Internal(t, "Bad C conditional %s %d", "TRXJMP", __LINE__);
     }
     if (negate) Put(t, " ! (");
+    const std::size_t before = t.Put_count;
     cond_statement(t, c, j);
+    if (t.Put_count == before) Put(t, "%s", hidden_result(t, c));
     if (negate) Put(t, ")");
     Put(t, suffix);
 }

@@ -187,6 +187,7 @@ const Var_dscr_t& Var_find(const Trx& t, std::uint32_t name) {
 // --- Output -------------------------------------------------------------
 
 int Put_text(Trx& t, std::string_view text) {
+    t.Put_count += text.size();
     if (!t.fp.write(text) && !t.in_write_fail) {
         t.in_write_fail = true;
         Fail(t, "Write error");

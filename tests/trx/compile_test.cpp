@@ -244,3 +244,16 @@ TEST(Compile, ReleasedLabelIsTheOneNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flag-setting statement whose result propagation keeps from the text
+// ("xor ax,ax" makes ax 0) is tested by that result.
+TEST(Compile, ConditionOnAHiddenResult) {
+    const std::string c = kvtest::translate({instr(I_XOR, reg(R_AX), reg(R_AX)), kvtest::jump(I_JZ, 4), instr(I_STC),
+                                             kvtest::label(4, 1), instr(I_CLC)});
+    EXPECT_EQ(c.find("if()"), std::string::npos) << c;
+    EXPECT_NE(c.find("\tif(0)"), std::string::npos) << c;
+}
+
+}  // namespace
