@@ -27,6 +27,14 @@ struct Token {
 
 constexpr std::size_t kMaxTokens = 30;
 
+// The tokens of one operand, without a heap allocation per operand.
+struct Tokens {
+    std::array<Token, kMaxTokens> t;
+    std::size_t n = 0;
+    const Token* begin() const { return t.data(); }
+    const Token* end() const { return t.data() + n; }
+};
+
 struct Keyword {
     std::string_view text;
     Tok code;
@@ -80,14 +88,14 @@ class Scanner {
 public:
     Scanner(const Prx& p, std::string_view line, std::size_t start) : p_(p), line_(line), start_(start) {}
 
-    std::size_t run(std::vector<Token>& out);
+    std::size_t run(Tokens& out);
 
 private:
     enum State { Between = 1, Word, Number, VarDigits, AfterPrefix, VarOffset, SegNumber, OutOfSeg };
 
     void add(Tok code, std::uint32_t value = 0) {
-        if (out_->size() >= kMaxTokens) bad();
-        out_->push_back({code, value});
+        if (out_->n >= kMaxTokens) bad();
+        out_->t[out_->n++] = {code, value};
     }
     [[noreturn]] void bad() { errorword(p_, operand_text()); }
     std::string_view operand_text() const {
@@ -102,7 +110,7 @@ private:
     const Prx& p_;
     std::string_view line_;
     std::size_t start_;
-    std::vector<Token>* out_ = nullptr;
+    Tokens* out_ = nullptr;
     State state_ = Between;
     std::string word_, name_prefix_;
     std::uint32_t var_infix_ = 0, var_suffix_ = 0, seg_type_ = 0;
@@ -229,7 +237,7 @@ bool Scanner::step(unsigned char c, Col col, bool& again, bool& done) {
     return false;
 }
 
-std::size_t Scanner::run(std::vector<Token>& out) {
+std::size_t Scanner::run(Tokens& out) {
     out_ = &out;
     std::size_t i = start_;
     for (bool done = false; !done;) {
@@ -353,7 +361,7 @@ struct Interp {
 }  // namespace
 
 std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op) {
-    std::vector<Token> tokens;
+    Tokens tokens;
     Scanner scanner(p, line, iline);
     const std::size_t end = scanner.run(tokens);
 

@@ -43,6 +43,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -122,6 +123,7 @@ struct Trx {
     int Level = 0;
     bool No_NL = false;
     bool in_write_fail = false;  // a failed write is being reported
+    std::size_t Put_count = 0;   // characters written, to see whether a statement wrote any
 
     // Records of the procedure being handled.
     std::vector<kv::cod::Record_t> R_buffer = std::vector<kv::cod::Record_t>(kRBufSize);
@@ -133,8 +135,17 @@ struct Trx {
     std::array<Stack_map_t, kStkMapSize> Stk_map{};
     unsigned Stk_crnt = 0;
 
+    // The procedures' declarations (the declaration pass), in .COD order and
+    // then those only called; Decl_of finds one by its name code.
+    std::vector<Proc_decl_t> Decls;
+    std::unordered_map<std::uint32_t, std::size_t> Decl_of;
+    // Labels that a jump of another procedure names, by their name codes:
+    // declared as code addresses, the jumps leave through goto_near.
+    std::set<std::uint32_t> Foreign_labels;
+
     // The pass loop.
-    std::uint16_t Pass = 1;  // 0 argument identification, 1 translation
+    std::uint16_t Pass = 1;  // 0 argument identification, 1 translation, 2 declaration
+    bool Quiet = false;      // the declaration pass: failures and reports stay silent
     bool End = false;
     bool is_first_proc = true;
     unsigned proc_num = 0;

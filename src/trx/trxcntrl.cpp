@@ -2,6 +2,8 @@
 // processor-control instructions (see trxcntrl.h).
 #include "trx/trxcntrl.h"
 
+#include <algorithm>
+
 #include "trx/trx.h"
 #include "trx/trxjmp.h"
 
@@ -74,18 +76,42 @@ void put_comment_text(Trx& t, std::string text) {
     }
 }
 
+// The arguments of the callee's declaration, or none for a call through
+// a register or memory.
+unsigned declared_args(const Trx& t, const Record_t& c, const Proc_decl_t** decl) {
+    const Operand_t& o = c.instr[0];
+    *decl = o.type == OPR_PROC && !o.rel ? Proc_decl(t, o.name_code) : nullptr;
+    unsigned n = 0;
+    if (*decl)
+        while (n < kParamCount && (*decl)->args[n].size) ++n;
+    return n;
+}
+
+// An argument the call did not take from a push: the callee finds it on
+// the stack, above the return address, below the `given` words taken.
+std::string stack_arg(const Proc_decl_t& d, unsigned index, unsigned given) {
+    const int ret = d.size == SIZE_DWORD ? 4 : 2;
+    const int at = std::max(0, d.args[index].offset - 2 - ret - 2 * static_cast<int>(given));
+    return kv::format("Stack_arg(%d)", at);
+}
+
 }  // namespace
 
 // With argument identification the last value pushed before the call is
-// the first argument.
+// the first argument. Arguments that the callee declares but the call did
+// not take are read from the stack (Stack_arg).
 Rec I_call(Trx& t, Rec c, Rec) {
     Func_name(t, c);
     Put(t, "(");
+    const Proc_decl_t* decl = nullptr;
+    const unsigned declared = declared_args(t, *c, &decl);
+    unsigned given = 0;
     if (t.Opt_func_args) {
         unsigned n = call_arg_count(t, c);
-        for (bool first = true; !t.trnsf.Stack.empty() && n > 0; first = false, --n)
-            Put(t, first ? "%s" : ", %s", arg_pop(t));
+        if (decl) n = std::min(n, declared);
+        for (; !t.trnsf.Stack.empty() && n > 0; ++given, --n) Put(t, given ? ", %s" : "%s", arg_pop(t));
     }
+    for (unsigned i = given; i < declared; ++i) Put(t, i ? ", %s" : "%s", stack_arg(*decl, i, given));
     Put(t, ")");
     return R_next(c);
 }
@@ -126,11 +152,11 @@ Rec I_std(Trx& t, Rec r, Rec) { return fixed_text(t, r, "DirFlg = UP"); }
 Rec I_cld(Trx& t, Rec r, Rec) { return fixed_text(t, r, "DirFlg = DOWN"); }
 Rec I_sti(Trx& t, Rec r, Rec) { return fixed_text(t, r, "enable()"); }
 Rec I_cli(Trx& t, Rec r, Rec) { return fixed_text(t, r, "disable()"); }
-Rec I_hlt(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm hlt\t/* halt processor; wait for int */"); }
-Rec I_wait(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm wait\t/* idle state; check TEST line */"); }
-Rec I_esc(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm esc\t/* fetch data for coprocessor */"); }
-Rec I_lock(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm lock\t/* lock the bus */"); }
-Rec I_into(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm into"); }
-Rec I_iret(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm iret\t /* exit from interrupt */"); }
+Rec I_hlt(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"hlt\")\t/* halt processor; wait for int */"); }
+Rec I_wait(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"wait\")\t/* idle state; check TEST line */"); }
+Rec I_esc(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"esc\")\t/* fetch data for coprocessor */"); }
+Rec I_lock(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"lock\")\t/* lock the bus */"); }
+Rec I_into(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"into\")"); }
+Rec I_iret(Trx& t, Rec r, Rec) { return fixed_text(t, r, "asm(\"iret\")\t /* exit from interrupt */"); }
 
 }  // namespace trx

@@ -3,6 +3,7 @@
 #include "trx/trxcode.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/hostfile.h"
 #include "trx/trx.h"
@@ -49,6 +50,8 @@ bool is_string_instr(unsigned code) { return code >= I_MOVS && code <= I_STOSW; 
 bool is_rep_prefix(unsigned code) { return code >= I_REP && code <= I_REPNE; }
 
 }  // namespace
+
+bool Names_label(const Operand_t& o) { return o.type == OPR_LABEL && !o.rel; }
 
 bool Is_jump_code(unsigned code) { return (code >= I_JZ && code <= I_LOOPNE) || code == I_JMP; }
 
@@ -138,8 +141,12 @@ int Lbl_delete(Trx& t, Rec jump) {
     // A count already at 0 came from a listing line without "N-Ref=": the
     // label stays.
     if (it->ref_num == 0 || --it->ref_num != 0) return 0;
+    // Its record stands before its target, among the other labels there
+    // (a deleted jump between two labels gives them one target).
     Rec label = R_ptr_back(t, it->ptr, 1);
-    if (label->code != COD_LABEL) return 0;
+    while (label->code == COD_LABEL && label->label.name_code != it->lbl_name && label > first_slot(t))
+        label = R_ptr_back(t, label, 1);
+    if (label->code != COD_LABEL || label->label.name_code != it->lbl_name) return 0;
     label->code = I_NOP;
     return 1;
 }
@@ -181,7 +188,9 @@ std::string Make_name(Trx& t, int name_type, std::uint32_t code) {
             if (code < 10000) return kv::format("CODE_SEG_%u", code);
             if (code < 20000) return kv::format("DATA_SEG_%u", code - 10000);
             if (code < 30000) return kv::format("STACK_SEG_%u", code - 20000);
-            return kv::format("EXTRA_SEG_%u", code - 30000);
+            // A segment of no class: SEG_n, as the data section names it.
+            if (code < kPlainSegCode) return kv::format("EXTRA_SEG_%u", code - 30000);
+            return kv::format("SEG_%u", code - kPlainSegCode);
         case NT_ARG:
             return kv::format("arg%u", Get_stack_num(t, static_cast<std::int16_t>(low)));
         case NT_LOC:
@@ -337,7 +346,9 @@ namespace {
 void mark_stack_slots(Trx& t) {
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r) {
         if (r->code == I_NOP || r->code >= COD_LABEL) continue;
-        const bool ptr = r->code == I_LEA || r->code == I_LDS || r->code == I_LES;
+        // A slot that lds or les loads holds a far pointer. One whose
+        // address lea takes is a variable like any other: "ax = &loc0".
+        const bool ptr = r->code == I_LDS || r->code == I_LES;
         for (const auto& o : r->instr)
             if (Is_bp_slot(o)) Stk_mark(t, static_cast<std::int16_t>(o.offset()), o.size, ptr);
     }
@@ -359,6 +370,72 @@ void P_process(Trx& t) {
     Translate_body(t, s + 1, t.Cur_proc.last);
 }
 
+// --- Declarations ------------------------------------------------------------
+
+namespace {
+
+Proc_decl_t& declare(Trx& t, std::uint32_t code, std::uint8_t size) {
+    auto [at, added] = t.Decl_of.try_emplace(code, t.Decls.size());
+    if (added) t.Decls.push_back({code, size, {}});
+    return t.Decls[at->second];
+}
+
+}  // namespace
+
+void P_declare_plain(Trx& t) { declare(t, t.Cur_proc.name_code, t.Cur_proc.size).size = t.Cur_proc.size; }
+
+void P_declare(Trx& t) {
+    reset_procedure_state(t);
+    Proc_decl_t& d = declare(t, t.Cur_proc.name_code, t.Cur_proc.size);
+    d.size = t.Cur_proc.size;
+    Chk_stk_frame(t);
+    if (t.Cur_proc.stack_frame) {
+        mark_stack_slots(t);
+        P_build_arglist(t);
+    }
+    d.args = t.Cur_proc.arg_list;
+}
+
+// Procedures that the code names (called, or their address taken) but
+// that may have no definition: near unless a far call says otherwise; a
+// definition read later decides.
+void Declare_callees(Trx& t) {
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r) {
+        if (body_of(r->code) != Body::Instr) continue;
+        for (const Operand_t& o : r->instr)
+            if (o.type == OPR_PROC && !o.rel)
+                declare(t, o.name_code, r->code == I_CALL && o.size == SIZE_DWORD ? SIZE_DWORD : SIZE_WORD);
+    }
+}
+
+void Declare_foreign_labels(Trx& t) {
+    std::unordered_set<std::uint32_t> own;
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
+        if (r->code == COD_LABEL) own.insert(r->label.name_code & 0xFFFFu);
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
+        if (Is_jump_code(r->code) && Names_label(r->instr[0]) && !own.count(Jmp_target(*r)))
+            t.Foreign_labels.insert(r->instr[0].name_code);
+}
+
+void Put_declarations(Trx& t) {
+    for (const Proc_decl_t& d : t.Decls) {
+        t.Cur_proc.arg_list = d.args;
+        Put_head(t, d.size, Make_name(t, NT_PROC, d.name_code), t.Cur_proc.arg_list);
+        Put(t, ";");
+        PutNL(t);
+    }
+    for (std::uint32_t code : t.Foreign_labels) {
+        Put(t, "extern Code_t %s;", Make_name(t, NT_LABEL, code));
+        PutNL(t);
+    }
+    t.Cur_proc = Proc_t{};
+}
+
+const Proc_decl_t* Proc_decl(const Trx& t, std::uint32_t code) {
+    auto it = t.Decl_of.find(code);
+    return it == t.Decl_of.end() ? nullptr : &t.Decls[it->second];
+}
+
 void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list) {
     Prm_t& p = list[index];
     if (p.ptr_flag && p.dim == 0) {
@@ -378,29 +455,38 @@ void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list) {
     if (p.dim) Put(t, "[%u]", p.dim);
 }
 
+// "void near proc_1(int   arg0)": the head of a function, also its
+// declaration. Functions return nothing: results stay in the registers.
+void Put_head(Trx& t, unsigned size, const std::string& name, Param_t& args) {
+    Put(t, "void %s%s(", size == SIZE_WORD ? "near " : "far ", name);
+    for (unsigned i = 0; i < kParamCount && args[i].size; ++i) {
+        if (i) Put(t, ",\t");
+        Put_elem(t, i, NT_ARG, args);
+    }
+    Put(t, ")");
+}
+
 void P_header_write(Trx& t, Rec start_record) {
     PutNL(t);
     PutNL(t);
     t.Level = 1;
     Put(t, kStars);
     PutNL(t);
-    Put(t, "\t\t%s%s(", start_record->proc.size == SIZE_WORD ? "near " : "far ", t.Cur_proc.name);
+    Put(t, "\t\t");
     Proc_t& p = t.Cur_proc;
-    for (unsigned i = 0; i < kParamCount && p.arg_list[i].size; ++i) {
-        if (i) Put(t, ",\t");
-        Put_elem(t, i, NT_ARG, p.arg_list);
-    }
-    Put(t, ")");
+    Put_head(t, start_record->proc.size, p.name, p.arg_list);
     Put(t, "\n%s", kStars);
     PutNL(t);
     Put(t, "{");
+    // SI and DI kept as the function's own variables: registers that start
+    // with the value the caller left.
     if (p.is_SI_local) {
         PutNL(t);
-        Put(t, "register %s *%s ;", "char", Make_name(t, NT_REG, 1));
+        Put(t, "Reg %s = si;", Make_name(t, NT_REG, 1));
     }
     if (p.is_DI_local) {
         PutNL(t);
-        Put(t, "register %s *%s ;", "char", Make_name(t, NT_REG, 2));
+        Put(t, "Reg %s = di;", Make_name(t, NT_REG, 2));
     }
     for (unsigned i = 0; i < kParamCount && p.locvars_list[i].size; ++i) {
         PutNL(t);
@@ -442,12 +528,12 @@ void R_init(Trx& t) {
 
 namespace {
 
-enum class PassKind { Args, Translate };
+enum class PassKind { Args, Declare, Translate };
 
 void run_pass(Trx& t, PassKind kind) {
     while (true) {
         Check_esc(t);
-        Scr_action(t, kActReading);
+        if (kind != PassKind::Declare) Scr_action(t, kActReading);
         try {
             P_read(t);
             if (t.End) break;
@@ -455,15 +541,37 @@ void run_pass(Trx& t, PassKind kind) {
                 Scr_action(t, kActArgs);
                 Check_esc(t);
                 P_count_parms(t);
+            } else if (kind == PassKind::Declare) {
+                P_declare(t);
+                Declare_callees(t);
+                Declare_foreign_labels(t);
             } else {
                 P_process(t);
             }
-            Scr_progress(t);
+            if (kind != PassKind::Declare) Scr_progress(t);
         } catch (const Proc_abort&) {
             t.in_write_fail = false;
+            // A procedure too long to read is still declared, without arguments.
+            if (kind == PassKind::Declare && !t.Cur_proc.name.empty()) P_declare_plain(t);
             if (t.End) break;
         }
     }
+}
+
+// The declaration pass: every procedure's head, from its stack frame as the
+// translation pass finds it, written before the first function. Nothing of
+// it shows: a procedure that fails fails again, visibly, when translated.
+void declaration_pass(Trx& t) {
+    const std::uint16_t pass = t.Pass;
+    t.Pass = kDeclPass;
+    t.Quiet = true;
+    run_pass(t, PassKind::Declare);
+    t.Quiet = false;
+    t.Pass = pass;
+    std::rewind(t.inp_f);
+    t.is_first_proc = true;
+    t.End = false;
+    Put_declarations(t);
 }
 
 }  // namespace
@@ -483,6 +591,7 @@ void Process_code(Trx& t) {
         t.End = false;
         Scr_pass(t, 2, true);
     }
+    declaration_pass(t);
     t.Pass = 1;
     t.proc_num = 1;
     Scr_clear_count(t);

@@ -4,7 +4,8 @@
 // translation of one procedure, the function head and the C names.
 //
 // Reads: the .COD file. Writes: Trx::R_buffer, Cur_proc, Lbl_tab,
-// Arg_num; the function head and declarations through Put.
+// Arg_num, Decls, Foreign_labels; the declarations of the code section,
+// the function head and its declarations through Put.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,11 @@
 #include "trx/trxtypes.h"
 
 namespace trx {
+
+// Segment codes from here on name segments of no class (SEG_n).
+constexpr std::uint32_t kPlainSegCode = 40000;
+// The pass number of the declaration pass (0 and 1: arguments, translation).
+constexpr std::uint16_t kDeclPass = 2;
 
 // Name types of Make_name.
 enum : int { NT_VAR = 1, NT_LABEL = 2, NT_PROC = 3, NT_SEG = 4, NT_ARG = 5, NT_LOC = 6, NT_REG = 7 };
@@ -24,6 +30,20 @@ void P_read(Trx& t);
 void P_count_parms(Trx& t);
 void P_process(Trx& t);
 void P_header_write(Trx& t, Rec start_record);
+// "void near name(args)", the head of a function and its declaration.
+void Put_head(Trx& t, unsigned size, const std::string& name, Param_t& args);
+// The declaration pass: the procedure just read (P_declare, or without
+// its arguments P_declare_plain) and the procedures it names
+// (Declare_callees) into Trx::Decls, the labels of other procedures its
+// jumps name into Foreign_labels; Put_declarations writes them all, before
+// the first function.
+void P_declare(Trx& t);
+void P_declare_plain(Trx& t);
+void Declare_callees(Trx& t);
+void Declare_foreign_labels(Trx& t);
+void Put_declarations(Trx& t);
+// The declaration of the procedure with this name code, or null.
+const Proc_decl_t* Proc_decl(const Trx& t, std::uint32_t code);
 void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list);
 void F_write_header(Trx& t);
 void R_init(Trx& t);
@@ -47,6 +67,8 @@ Rec Found(Trx& t, unsigned code, Rec from, Rec to);
 inline Rec R_next(Rec r) { return r + 1; }
 // The label name a jump or call names: the low 16 bits of operand 0.
 std::uint32_t Jmp_target(const kv::cod::Record_t& r);
+// A jump's operand that names a label (not a distance).
+bool Names_label(const kv::cod::Operand_t& o);
 // Conditional jumps and loops (47..66) and I_JMP.
 bool Is_jump_code(unsigned code);
 

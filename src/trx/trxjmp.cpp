@@ -51,6 +51,21 @@ bool cond_statement(Trx& t, Rec r, Rec e) {
     return is_cond_text_record(*r);
 }
 
+// The value of a statement that propagation kept from the text ("xor
+// ax,ax" is ax = 0, known): the number its register now holds.
+std::string hidden_result(Trx& t, Rec c) {
+    const Operand_t& o = c->instr[0];
+    if (o.mode == MODE_REG && o.reg1 < kRmEntries) {
+        const RM_Table_t& e = t.rgp.RM_Table[o.reg1];
+        if (e.def == 1 && e.value.type == OPR_PLAIN && e.value.mode == MODE_IMM) {
+            std::string s;
+            Make_unsigned(e.value.offset(), s, 16);
+            return s;
+        }
+    }
+    return Make_oprnd(t, c, 0);
+}
+
 }  // namespace
 
 const Jmp_rprsnt_t& Cnd_jmp_row(Trx& t, unsigned code) {
@@ -61,7 +76,8 @@ const Jmp_rprsnt_t& Cnd_jmp_row(Trx& t, unsigned code) {
 
 bool Usable_comparison(Trx& t, Rec j) {
     const Rec c = t.parse.R_condition;
-    if (!c) return false;
+    // sahf sets the flags from ah and has no value of its own to test.
+    if (!c || c->code == I_SAHF) return false;
     const Jmp_rprsnt_t& row = Cnd_jmp_row(t, j->code);
     return c->code == I_CMP ? row.cmp_ord != nullptr : row.others == 1;
 }
@@ -87,7 +103,9 @@ void Cond_C(Trx& t, Rec j, bool reversed) {
         default: Internal(t, "Bad C conditional %s %d", "TRXJMP", __LINE__);
     }
     if (negate) Put(t, " ! (");
+    const std::size_t before = t.Put_count;
     cond_statement(t, c, j);
+    if (t.Put_count == before) Put(t, "%s", hidden_result(t, c));
     if (negate) Put(t, ")");
     Put(t, suffix);
 }
@@ -165,10 +183,11 @@ bool Found_complex_instr(Trx& t, Rec from, Rec to) {
 std::string Target_text(Trx& t, Rec r) {
     const Operand_t& o = r->instr[0];
     if (!o.rel) return Make_oprnd(t, r, 0);
+    // In parentheses: the text follows a cast (goto_near, FNC).
     const auto distance = static_cast<std::int16_t>(o.offset());
-    std::string text = distance < 0 ? "$-" : "$+";
+    std::string text = distance < 0 ? "($-" : "($+";
     Make_unsigned(static_cast<std::uint32_t>(distance < 0 ? -distance : distance), text, 16);
-    return text;
+    return text + ")";
 }
 
 namespace {
@@ -192,13 +211,15 @@ void put_local_jump(Trx& t, Rec j, Rec dest) {
     }
 }
 
-// A jump whose target is no label of the procedure.
+// A jump whose target is no label of the procedure: it leaves the
+// function, to a label of another one by its address.
 void put_far_jump(Trx& t, Rec j) {
     const Operand_t& o = j->instr[0];
-    if (o.type == OPR_LABEL && !o.rel)
-        Put(t, "goto  %s", Make_oprnd(t, j, 0));
+    const char* word = o.size == SIZE_DWORD ? "goto_far" : "goto_near";
+    if (Names_label(o))
+        Put(t, "%s  &%s", word, Make_oprnd(t, j, 0));
     else
-        Put(t, "%s  %s", o.size == SIZE_DWORD ? "goto_far" : "goto_near", Target_text(t, j));
+        Put(t, "%s  %s", word, Target_text(t, j));
 }
 
 }  // namespace
@@ -225,16 +246,13 @@ Rec I_jcond(Trx& t, Rec j, Rec) {
     const Jmp_rprsnt_t& row = Cnd_jmp_row(t, j->code);
     const Operand_t& o = j->instr[0];
     ++t.Level;
-    if (o.mode == MODE_DIRECT || o.rel) {
-        Put(t, "if(%s)", row.non_C);
-        Put_new_line(t);
-        if (Rec dest = Jmp_dest(t, j))
-            put_local_jump(t, j, dest);
-        else
-            put_far_jump(t, j);
-    } else {
-        Put(t, "Sorry, this jump mode is not supported yet");
-    }
+    Put(t, "if(%s)", row.non_C);
+    Put_new_line(t);
+    Rec dest = o.mode == MODE_DIRECT || o.rel ? Jmp_dest(t, j) : nullptr;
+    if (dest)
+        put_local_jump(t, j, dest);
+    else
+        put_far_jump(t, j);
     --t.Level;
     return R_next(j);
 }

@@ -187,6 +187,7 @@ const Var_dscr_t& Var_find(const Trx& t, std::uint32_t name) {
 // --- Output -------------------------------------------------------------
 
 int Put_text(Trx& t, std::string_view text) {
+    t.Put_count += text.size();
     if (!t.fp.write(text) && !t.in_write_fail) {
         t.in_write_fail = true;
         Fail(t, "Write error");
@@ -242,6 +243,7 @@ void Fatal_msg(Trx& t, const std::string& raw) {
 }
 
 void Internal_msg(Trx& t, const std::string& raw) {
+    if (t.Quiet) throw Proc_abort{};
     const std::string msg = limited(raw, kv::kMsgBufSize);
     failure_comment(t, "INTERNAL ERROR", msg);
     show(t, "INTERNAL ERROR : ", "\nINTERNAL ERROR:" + msg, msg);
@@ -249,6 +251,7 @@ void Internal_msg(Trx& t, const std::string& raw) {
 }
 
 void Fail_msg(Trx& t, const std::string& raw) {
+    if (t.Quiet) throw Proc_abort{};
     const std::string msg = limited(raw, kFailMsgLimit);
     const std::string ext = msg + " in proc '" + t.Cur_proc.name + "'";
     failure_comment(t, "FAIL", ext);
@@ -257,6 +260,7 @@ void Fail_msg(Trx& t, const std::string& raw) {
 }
 
 void Fail_1_msg(Trx& t, const std::string& raw) {
+    if (t.Quiet) throw Proc_abort{};
     const std::string msg = limited(raw, kFailMsgLimit);
     failure_comment(t, "FAIL", msg);
     show(t, "FAIL :", "\nFAIL in procedure '" + t.Cur_proc.name + "': " + msg, msg);
@@ -264,6 +268,7 @@ void Fail_1_msg(Trx& t, const std::string& raw) {
 }
 
 void Report_msg(Trx& t, const std::string& raw) {
+    if (t.Quiet) return;
     const std::string msg = limited(raw, kv::kMsgBufSize);
     show(t, "MESSAGE : ", "\n" + msg, msg);
 }

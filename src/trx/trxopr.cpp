@@ -3,6 +3,8 @@
 // Dword pointers, and only ES is kept as a segment (MK_FP).
 #include "trx/trxopr.h"
 
+#include <cctype>
+
 #include "trx/trx.h"
 
 namespace trx {
@@ -21,6 +23,8 @@ struct Cast_row {
     const char* value[4];
 };
 constexpr Cast_row kPlain = {{"", "", "", ""}, {"", "*", "*( Word *)", "*( Dword *)"}};
+// Memory at a plain address: the number needs its cast to be a pointer.
+constexpr Cast_row kAddress = {{"", "", "", ""}, {"", "*(Byte *)", "*( Word *)", "*( Dword *)"}};
 constexpr Cast_row kPointer = {{"", "&", "( Word *)&", "( Dword *)&"}, {"", "", "*( Word *)&", "*( Dword *)&"}};
 constexpr Cast_row kArray = {{"", "&((Byte *)", "&((Byte *)", "&((Byte *)"},
                              {"", "((Byte *)", "*(Word *)&((Byte *)", "*(Dword *)&((Byte *)"}};
@@ -34,7 +38,7 @@ unsigned cast_size(const Operand_t& o) { return o.size == SIZE_NONE ? unsigned{S
 std::string apply_form(const Cast_row& form, const Operand_t& o, bool addr, const std::string& hlp) {
     const unsigned sz = cast_size(o);
     const char* prefix = addr ? form.addr[sz] : form.value[sz];
-    if (&form == &kPlain || &form == &kPointer) return prefix + hlp;
+    if (&form == &kPlain || &form == &kPointer || &form == &kAddress) return prefix + hlp;
     const std::size_t br = hlp.find('[');
     if (br == std::string::npos) return prefix + hlp + ")";
     return prefix + hlp.substr(0, br) + ")" + hlp.substr(br);
@@ -55,6 +59,10 @@ std::string Fun_st_1(const Prm_t& slot, const Operand_t& o, bool addr, const std
             prefix = slot.size == SIZE_WORD ? kInt[sz] : "*";
     } else if (addr) {
         prefix = "&";
+    } else if (slot.ptr_flag && !(slot.size == SIZE_DWORD && sz == SIZE_DWORD)) {
+        // A pointer slot read or written as a number: its bytes.
+        static const char* const kPtr[] = {"", "*(Byte *)&", "*(Word *)&", "*(Dword *)&"};
+        prefix = kPtr[sz];
     } else {
         static const char* const kChar[] = {"", "", "*(Word *)&", "*(Dword *)&"};
         static const char* const kInt[] = {"", "", "", "*(Dword *)&"};
@@ -70,10 +78,13 @@ const Cast_row& stack_indexed_form(const Prm_t& slot) {
 }
 
 const Cast_row& memory_form(Trx& t, const Operand_t& o, const std::string& hlp) {
+    if (std::isdigit(static_cast<unsigned char>(hlp[0]))) return kAddress;
     if (hlp.find('[') == std::string::npos) return kPlain;
     if (o.type != OPR_VAR) return kPointer;
     const Var_dscr_t& v = Var_find(t, o.name_code);
-    if (v.is_ptr || (v.is_arr && v.size == SIZE_BYTE)) return kPointer;
+    // A pointer variable is no C pointer to index: [var + bx] is memory
+    // beside the variable, as for any other variable.
+    if (v.is_arr && v.size == SIZE_BYTE) return kPointer;
     return v.is_arr ? kArray : kScalar;
 }
 
@@ -91,9 +102,16 @@ void put_displacement(std::string& out, std::uint16_t disp, bool after_register)
 
 // The bare expression: head (variable, base or index register) and what
 // follows it in brackets. No register and no name: the address alone.
+// A register whose value is a known number adds to the displacement, so
+// that the expression stays an address: "*(Byte *)0x853", "si[0x6C]".
 std::string indirect_expression(Trx& t, const Record_t* r, const Operand_t& o) {
     std::string head, inside;
+    auto disp = static_cast<std::uint16_t>(o.type == OPR_PLAIN ? o.offset() : 0);
     auto add_reg = [&](unsigned reg) {
+        if (std::uint16_t value = 0; Known_number(t, reg, r, value)) {
+            disp = static_cast<std::uint16_t>(disp + value);
+            return;
+        }
         std::string& to = head.empty() ? head : inside;
         if (&to == &inside && !inside.empty()) inside += " + ";
         to += Make_name_reg(t, reg, r);
@@ -101,11 +119,11 @@ std::string indirect_expression(Trx& t, const Record_t* r, const Operand_t& o) {
     if (o.type == OPR_VAR) head = Make_name(t, NT_VAR, o.name_code);
     if (o.reg1) add_reg(o.reg1);
     if (o.reg2) add_reg(o.reg2);
-    if (o.type == OPR_PLAIN && o.offset() != 0) {
+    if (disp != 0) {
         if (head.empty())
-            Make_unsigned(o.offset(), head, 16);
+            Make_unsigned(disp, head, 16);
         else
-            put_displacement(inside, o.offset(), !inside.empty());
+            put_displacement(inside, disp, !inside.empty());
     }
     if (head.empty()) head = "0";
     return inside.empty() ? head : head + "[" + inside + "]";
@@ -132,26 +150,45 @@ void Make_num(std::int32_t value, std::string& out, int radix) {
         kv::format_to(out, "%u", mag);
 }
 
+bool Known_number(Trx& t, unsigned reg, const Record_t* r, std::uint16_t& value) {
+    if (reg == R_SI && t.Cur_proc.is_SI_local) return false;
+    if (reg == R_DI && t.Cur_proc.is_DI_local) return false;
+    if (reg >= kRmEntries) return false;
+    const RM_Table_t& e = t.rgp.RM_Table_Old[reg];
+    const bool number = e.def == 1 && e.value.type == OPR_PLAIN && e.value.mode == MODE_IMM;
+    if (!number || !(Opr_use_reg(t, r, reg, 0) || Opr_use_reg(t, r, reg, 1)) || Opr_chng_reg(t, r, reg, 0) ||
+        Opr_chng_reg(t, r, reg, 1))
+        return false;
+    value = e.value.offset();
+    return true;
+}
+
 std::string Make_name_reg(Trx& t, unsigned reg, const Record_t* r) {
     if (reg == R_SI && t.Cur_proc.is_SI_local) return Make_name(t, NT_REG, 1);
     if (reg == R_DI && t.Cur_proc.is_DI_local) return Make_name(t, NT_REG, 2);
-    if (reg < kRmEntries) {
-        const RM_Table_t& e = t.rgp.RM_Table_Old[reg];
-        const bool number = e.def == 1 && e.value.type == OPR_PLAIN && e.value.mode == MODE_IMM;
-        if (number && (Opr_use_reg(t, r, reg, 0) || Opr_use_reg(t, r, reg, 1)) && !Opr_chng_reg(t, r, reg, 0) &&
-            !Opr_chng_reg(t, r, reg, 1)) {
-            std::string s;
-            Make_unsigned(e.value.offset(), s, 16);
-            return s;
-        }
+    if (std::uint16_t value = 0; Known_number(t, reg, r, value)) {
+        std::string s;
+        Make_unsigned(value, s, 16);
+        return s;
     }
     return Reg_name(reg);
+}
+
+// Where a procedure's name stands for the procedure: the callee, a jump's
+// target, a value pushed or put in a register (which keep it as a handle).
+bool names_procedure(const Record_t* r, unsigned i) {
+    if (r->code == I_CALL || r->code == I_PUSH || Is_jump_code(r->code)) return true;
+    return r->code == I_MOV && i == 1 && r->instr[0].mode == MODE_REG;
 }
 
 std::string Make_immediate(Trx& t, const Record_t* r, unsigned i) {
     const Operand_t& o = r->instr[i];
     switch (o.type) {
-        case OPR_PROC: return Make_name(t, NT_PROC, o.name_code);
+        case OPR_PROC: {
+            // Elsewhere its address is a number: the procedure's handle.
+            const std::string name = Make_name(t, NT_PROC, o.name_code);
+            return names_procedure(r, i) ? name : "Code_handle(" + name + ")";
+        }
         case OPR_LABEL: return "&" + Make_name(t, NT_LABEL, o.name_code);
         case OPR_SEGMENT: return Make_name(t, NT_SEG, o.name_code);
         default: {

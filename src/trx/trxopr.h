@@ -20,6 +20,9 @@ std::string Make_direct_opr(Trx& t, const kv::cod::Record_t* r, unsigned i, bool
 std::string Make_indirect_operand(Trx& t, const kv::cod::Record_t* r, unsigned i, bool addr_flag);
 std::string Make_ES_opr(Trx& t, const kv::cod::Record_t* r, unsigned i, bool addr_flag);
 // A register's text in record `r`: reg1/reg2, a known constant, its name.
+// Whether the register, as record r uses it, holds a number that
+// propagation knows (then written as that number), and which.
+bool Known_number(Trx& t, unsigned reg, const kv::cod::Record_t* r, std::uint16_t& value);
 std::string Make_name_reg(Trx& t, unsigned reg, const kv::cod::Record_t* r);
 // "ax", "bl", ...; "??" for 0 and unknown numbers.
 const char* Reg_name(unsigned reg);

@@ -339,6 +339,19 @@ Rec statement(Trx& t, Rec r, Rec e, Block_out& out) {
 
 }  // namespace
 
+namespace {
+
+// The statements of a block, for its braces: a label that stays counts,
+// since a head without braces would take only the statement before it.
+int block_size(Trx& t, Rec s, Rec e) {
+    int n = R_between(t, s, e);
+    for (Rec r = s; r < e; ++r)
+        if (r->code == COD_LABEL && r->label.ref_num != 0) ++n;
+    return n;
+}
+
+}  // namespace
+
 // A block that wrote no statement, or ends with a label, gets an empty
 // statement ";", so that a head before it never takes the next statement
 // as its body and a label is never left without a statement.
@@ -346,7 +359,7 @@ Rec Expr(Trx& t, Rec s, Rec e) {
     bool close = true;
     if (t.parse.State == 2) {
         Put(t, "   ");
-        close = R_between(t, s, e) > 1;
+        close = block_size(t, s, e) > 1;
         if (close) Put(t, "{");
         ++t.Level;
     } else {
@@ -408,6 +421,13 @@ Rec St_simple(Trx& t, Rec r, Rec e) {
 
 namespace {
 
+// Whether a label with references leads to record r.
+bool is_jump_target(const Trx& t, Rec r) {
+    for (const auto& l : t.Lbl_tab)
+        if (l.ptr == r && l.ref_num != 0) return true;
+    return false;
+}
+
 // The jump written as the single statement under an if head.
 Rec if_goto(Trx& t, Rec j, Rec e) {
     ++t.Level;
@@ -432,7 +452,9 @@ Rec St_if(Trx& t, Rec j, Rec e) {
     Put_condition(t, j, e, true);
     Lbl_delete(t, j);
     Rec b = R_ptr_back(t, target, 1);
-    if (Is_jmp(t, b, DIR_FORWARD)) {
+    // A jump that other jumps reach is no part of the then-block alone: it
+    // stays, and the if has no else.
+    if (Is_jmp(t, b, DIR_FORWARD) && !is_jump_target(t, b)) {
         Rec after_else = target_label(t, b);
         if (after_else < e1) {
             R_delete(t, b);
@@ -521,7 +543,7 @@ Rec St_do_while(Trx& t, Rec l, Rec e) {
     C_set(t, 2, R_ptr1(t, p, 1), q);
     Expr(t, c, q);
     C_reset(t);
-    if (R_between(t, c, q) > 1)
+    if (block_size(t, c, q) > 1)
         Put(t, "\t");
     else
         Put_new_line(t);

@@ -34,6 +34,14 @@ struct Prm_t {
 // A list ends at the first element whose size is 0.
 using Param_t = std::array<Prm_t, kParamCount>;
 
+// A procedure as the head of the code section declares it, so that a call
+// may come before the definition: its name, near or far, its arguments.
+struct Proc_decl_t {
+    std::uint32_t name_code = 0;
+    std::uint8_t size = 0;  // 2 near, 3 far
+    Param_t args{};
+};
+
 // Thrown by Internal, Fail and Fail_1 once the failure comment is written:
 // the procedure loop catches it and goes on with the next procedure.
 struct Proc_abort {};

@@ -39,8 +39,9 @@ const KnownFault kKnownFaults[] = {
     {"register variable declared char *", R"(char\*|wrong type argument to (bit-complement|unary minus)|comparison between pointer and integer)"},
     // A call with fewer arguments than the definition declares.
     {"call with fewer arguments", R"(too few arguments to function)"},
-    // A byte at a plain address written "*0x846": "*(Byte *)0x846".
-    {"direct byte without its cast", R"(invalid type argument of unary '\*' \(have 'int'\))"},
+    // "mov dl,byte ptr ds:[846h]" (an indirect operand without registers)
+    // written "*0x846": it must be "*(Byte *)0x846".
+    {"plain address without its cast", R"(invalid type argument of unary '\*' \(have 'int'\))"},
     // "asm iret", "asm\tDAA": an asm statement is asm("iret").
     {"asm statement", R"(expected '\(' before '(hlt|wait|esc|lock|into|iret|AAA|AAS|AAM|AAD|DAA|DAS)'|'(hlt|wait|esc|lock|into|iret|AAA|AAS|AAM|AAD|DAA|DAS)' was not declared)"},
     // A procedure abandoned by FAIL or INTERNAL ERROR inside its body leaves
@@ -60,6 +61,10 @@ const KnownFault kKnownFaults[] = {
     // A hidden load written out inside a loop's condition:
     // "while(ax = *(Word * )0x602;  /*RGP : Hide_Down_Or_Put */".
     {"hidden load inside a condition", R"(expected '\)' before ';' token|expected ';' before '\)' token)"},
+    // A register stored into a variable declared "void near *"
+    // ("var1_a13 = dx", "xchg(dx, var1_a13)"): trx must cast the register,
+    // "var1_a13 = (void *)dx".
+    {"register stored into a pointer variable", R"(from 'Reg' to 'void\*'|from type 'void\*' to type 'Dword')"},
     // xlat with a known bx: "0x10[al]".
     {"xlat with a known bx", R"(no match for 'operator\[\]' \(operand types are 'int' and 'Half'\))"},
     // A jump to an address with no label: "goto_near  $+0xD5".

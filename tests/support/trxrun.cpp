@@ -129,8 +129,12 @@ std::string translate(const std::vector<Record_t>& body, const std::vector<std::
     files.c_head.clear();
     const TrxResult res = run_trx(dir, files, options);
     const std::string banner = "/*======== Code section prepared by KORVEX code restoration utility =======*/\n\n";
-    const auto at = res.c_text.find(banner);
-    return at == std::string::npos ? res.c_text : res.c_text.substr(at + banner.size());
+    auto at = res.c_text.find(banner);
+    if (at == std::string::npos) return res.c_text;
+    at += banner.size();
+    // The declarations stand between the banner and the first function.
+    const auto head = res.c_text.find("\n\n/*****", at);
+    return res.c_text.substr(head == std::string::npos ? at : head);
 }
 
 std::string run_translator(const std::vector<Record_t>& records) { return run_translator(records, {}); }

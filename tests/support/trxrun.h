@@ -64,8 +64,8 @@ struct TrxResult {
 TrxResult run_trx(const TempDir& dir, const TrxFiles& files, const std::vector<std::string>& options = {},
                   const std::vector<std::string>& names = {"prog"}, const std::vector<std::string>& env = {});
 
-// One procedure (records `body`) through trx; returns the C text after the
-// code-section banner.
+// One procedure (records `body`) through trx; returns the C text from its
+// function head on (after the code-section banner and the declarations).
 std::string translate(const std::vector<Record_t>& body, const std::vector<std::string>& options = {},
                       const std::vector<kv::cod::Var_dscr_t>& vars = {});
 

@@ -31,7 +31,8 @@ TEST(Names, MakeName) {
         {trx::NT_PROC, 10000, "main"},           {trx::NT_PROC, 60000, "proc_oops_"},
         {trx::NT_PROC, 5001, "pseudo_proc_1"},   {trx::NT_PROC, 4999, "proc_4999"},
         {trx::NT_PROC, 60001, "proc_60001"},     {trx::NT_SEG, 29999, "STACK_SEG_9999"},
-        {trx::NT_SEG, 30000, "EXTRA_SEG_0"},     {trx::NT_SEG, 3, "CODE_SEG_3"},
+        {trx::NT_SEG, 30000, "EXTRA_SEG_0"},     {trx::NT_SEG, 39999, "EXTRA_SEG_9999"},
+        {trx::NT_SEG, 40003, "SEG_3"},     {trx::NT_SEG, 3, "CODE_SEG_3"},
         {trx::NT_SEG, 10002, "DATA_SEG_2"},      {trx::NT_VAR, 0x000201A0, "var2_1a0"},
         {trx::NT_LABEL, 7, "label_7"},           {trx::NT_REG, 2, "reg2"},
     };
@@ -48,22 +49,24 @@ TEST(Frames, HeadsFromTheSlotsTouched) {
         const char* head;   // the line after the first row of stars
         const char* decls;  // the lines between "{" and the body
     } rows[] = {
-        {"two ints", {instr(I_MOV, reg(R_AX), bp(4)), instr(I_ADD, reg(R_AX), bp(6))}, "\t\tnear proc_1(int   arg0,\tint   arg1)", ""},
-        {"long", {instr(I_MOV, reg(R_AX), bp(4, SIZE_DWORD))}, "\t\tnear proc_1(long   arg0)", ""},
+        {"two ints", {instr(I_MOV, reg(R_AX), bp(4)), instr(I_ADD, reg(R_AX), bp(6))}, "\t\tvoid near proc_1(int   arg0,\tint   arg1)", ""},
+        {"long", {instr(I_MOV, reg(R_AX), bp(4, SIZE_DWORD))}, "\t\tvoid near proc_1(long   arg0)", ""},
         {"char then int", {instr(I_MOV, reg(R_AL, SIZE_BYTE), bp(4, SIZE_BYTE)), instr(I_MOV, reg(R_AX), bp(6))},
-         "\t\tnear proc_1(char   arg0,\tint   arg1)", ""},
-        {"near pointer", {instr(I_LEA, reg(R_AX), bp(4, SIZE_BYTE))}, "\t\tnear proc_1(char  *arg0)", ""},
+         "\t\tvoid near proc_1(char   arg0,\tint   arg1)", ""},
+        // lea takes the address of the slot: it is no pointer.
+        {"address taken", {instr(I_LEA, reg(R_AX), bp(4, SIZE_BYTE))}, "\t\tvoid near proc_1(char   arg0)", ""},
         {"far pointer", {instr(I_LDS, reg(R_SI), bp(4, SIZE_DWORD)), instr(I_MOV, reg(R_AX), bp(8))},
-         "\t\tnear proc_1(char  far  *arg0,\tint   arg1)", ""},
-        {"int local", {instr(I_SUB, reg(R_SP), imm(2)), instr(I_MOV, bp(-2), reg(R_AX))}, "\t\tnear proc_1()",
+         "\t\tvoid near proc_1(char  far  *arg0,\tint   arg1)", ""},
+        {"int local", {instr(I_SUB, reg(R_SP), imm(2)), instr(I_MOV, bp(-2), reg(R_AX))}, "\t\tvoid near proc_1()",
          "\nint   loc0;"},
         {"char array local", {instr(I_MOV, bp(-6, SIZE_BYTE), imm(1)), instr(I_MOV, bp(-2), reg(R_AX))},
-         "\t\tnear proc_1()", "\nchar   loc0[4];\nint   loc1;"},
-        {"last dword local", {instr(I_MOV, reg(R_AX), bp(-4, SIZE_DWORD))}, "\t\tnear proc_1()", "\nchar   loc0[4];"},
+         "\t\tvoid near proc_1()", "\nchar   loc0[4];\nint   loc1;"},
+        {"local address taken", {instr(I_LEA, reg(R_AX), bp(-2))}, "\t\tvoid near proc_1()", "\nint   loc0;"},
+        {"last dword local", {instr(I_MOV, reg(R_AX), bp(-4, SIZE_DWORD))}, "\t\tvoid near proc_1()", "\nchar   loc0[4];"},
         {"struct by value", {instr(I_MOV, reg(R_AX), bp(4)), instr(I_MOV, reg(R_AX), bp(14))},
-         "\t\tnear proc_1(char   arg0[10],\tint   arg1)", ""},
+         "\t\tvoid near proc_1(char   arg0[10],\tint   arg1)", ""},
         {"offsets 256 apart", {instr(I_MOV, reg(R_AX), bp(4)), instr(I_MOV, reg(R_AX), bp(0x104))},
-         "\t\tnear proc_1(char   arg0[256],\tint   arg1)", ""},
+         "\t\tvoid near proc_1(char   arg0[256],\tint   arg1)", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -86,8 +89,8 @@ TEST(Frames, RegisterVariablesAndNoFrame) {
     const std::string c = kvtest::translate(
         {instr(I_PUSH, reg(R_SI)), instr(I_PUSH, reg(R_DI)), instr(I_MOV, reg(R_AX), bp(4)), instr(I_POP, reg(R_DI)),
          instr(I_POP, reg(R_SI))});
-    EXPECT_NE(c.find("{\nregister char *reg1 ;\nregister char *reg2 ;\n"), std::string::npos) << c;
-    EXPECT_NE(c.find("near proc_1()"), std::string::npos) << "no frame, no arguments:\n" << c;
+    EXPECT_NE(c.find("{\nReg reg1 = si;\nReg reg2 = di;\n"), std::string::npos) << c;
+    EXPECT_NE(c.find("\t\tvoid near proc_1()"), std::string::npos) << "no frame, no arguments:\n" << c;
 }
 
 // --- Operand texts ------------------------------------------------------------
@@ -155,6 +158,8 @@ TEST(Operands, Texts) {
         {"bx si minus 4", instr(I_MOV, reg(R_AL), mem(SIZE_BYTE, R_BX, R_SI, -4)), 1, false, "bx[si - 4]"},
         {"bp without frame", instr(I_MOV, reg(R_AL), mem(SIZE_BYTE, R_BP, 0, 0x2A)), 1, false, "bp[0x2A]"},
         {"plain address", instr(I_MOV, reg(R_AX), mem(SIZE_WORD, 0, 0, 0x34)), 1, false, "*( Word *)0x34"},
+        {"plain byte address", instr(I_MOV, reg(R_DL), mem(SIZE_BYTE, 0, 0, 0x846, SEG_DS)), 1, false, "*(Byte *)0x846"},
+        {"plain address taken", instr(I_LEA, reg(R_AX), mem(SIZE_BYTE, 0, 0, 0x846)), 1, true, "0x846"},
         {"word array by bx", instr(I_MOV, reg(R_AX), var(0x1002A, MODE_INDIRECT, SIZE_WORD, R_BX)), 1, false,
          "*(Word *)&((Byte *)var1_2a)[bx]", vars},
         {"array bx si", instr(I_MOV, reg(R_AL), var(0x1002A, MODE_INDIRECT, SIZE_BYTE, R_BX, R_SI)), 1, false,
@@ -162,7 +167,7 @@ TEST(Operands, Texts) {
         {"scalar var by si", instr(I_MOV, reg(R_AL), var(0x10010, MODE_INDIRECT, SIZE_BYTE, 0, R_SI)), 1, false,
          "((Byte *)&var1_10)[si]", vars},
         {"pointer var by bx", instr(I_MOV, reg(R_AX), var(0x10030, MODE_INDIRECT, SIZE_WORD, R_BX)), 1, false,
-         "*( Word *)&var1_30[bx]", vars},
+         "*(Word *)&((Byte *)&var1_30)[bx]", vars},
         {"es word", instr(I_MOV, reg(R_AX), mem(SIZE_WORD, R_BX, R_SI, 0x10, SEG_ES)), 1, false,
          "*( Word *)MK_FP(es , bx + si + 0x10)"},
         {"es negative", instr(I_MOV, reg(R_AL), mem(SIZE_BYTE, R_DI, 0, -4, SEG_ES)), 1, false, "*MK_FP(es , di +  - 4)"},

@@ -106,7 +106,7 @@ TEST(Driver, BadMagicDeletesTheOutput) {
 TEST(Driver, FunctionHeadOfAnEmptyProcedure) {
     EXPECT_EQ(kvtest::translate({}),
               "\n\n/****************************************************************************/\n"
-              "\t\tnear proc_1()\n"
+              "\t\tvoid near proc_1()\n"
               "/****************************************************************************/\n"
               "{\n;\n}");
 }
@@ -127,7 +127,7 @@ TEST(Driver, OutputNames) {
         const auto res = kvtest::run_trx(dir, f, {}, row.names);
         EXPECT_EQ(res.status, 0) << res.err;
         EXPECT_TRUE(std::filesystem::exists(dir.file(row.c_file))) << row.c_file;
-        EXPECT_NE(res.c_text.find("near proc_1()"), std::string::npos);
+        EXPECT_NE(res.c_text.find("\t\tvoid near proc_1()"), std::string::npos);
     }
     TempDir dir;
     const auto res = kvtest::run_trx(dir, one_procedure({}), {}, {"prog", "out", "third"});
@@ -179,11 +179,11 @@ TEST(Driver, TooLongProcedureFailsAndTheNextIsTranslated) {
         const auto res = kvtest::run_trx(dir, f);
         EXPECT_EQ(res.status, 0) << res.err;
         const bool fails = records == 2176;
-        EXPECT_EQ(res.c_text.find("near proc_1()") != std::string::npos, !fails);
+        EXPECT_EQ(res.c_text.find("\t\tvoid near proc_1()") != std::string::npos, !fails);
         EXPECT_EQ(res.c_text.find("\n\t/*\n\t * Here FAIL occured : Procedure is too long.Attempt to increase the "
                                   "number of passes in DSX\n\t * Skip to next procedure\n\t */\n\n") != std::string::npos,
                   fails);
-        EXPECT_NE(res.c_text.find("near proc_2()"), std::string::npos);
+        EXPECT_NE(res.c_text.find("\t\tvoid near proc_2()"), std::string::npos);
     }
 }
 
@@ -201,7 +201,7 @@ TEST(Driver, FailedProcedureIsFollowedByTheNext) {
     EXPECT_EQ(res.status, 0) << res.err;
     EXPECT_NE(res.c_text.find("Here FAIL occured : Labels table overflow in proc 'proc_1'"), std::string::npos);
     EXPECT_NE(res.err.find("FAIL in procedure 'proc_1': Labels table overflow in proc 'proc_1'"), std::string::npos);
-    EXPECT_NE(res.c_text.find("near proc_2()"), std::string::npos);
+    EXPECT_NE(res.c_text.find("\t\tvoid near proc_2()"), std::string::npos);
 }
 
 TEST(Driver, LabelWithoutCountKeepsItsJump) {

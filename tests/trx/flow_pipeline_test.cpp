@@ -36,7 +36,10 @@ Translated pipeline(const std::string& program, const kvtest::TempDir& dir) {
 
 // The body of function `name` (after its "{" line, through its "}").
 std::string function_body(const std::string& c_text, const std::string& name) {
-    const auto head = c_text.find(" " + name + "(");
+    // The function heads follow the declarations.
+    const auto functions = c_text.find("\n/*****");
+    if (functions == std::string::npos) return {};
+    const auto head = c_text.find(" " + name + "(", functions);
     if (head == std::string::npos) return {};
     const auto open = c_text.find("{\n", head);
     const auto close = c_text.find("\n}", open);

@@ -76,7 +76,7 @@ const Case kShapes[] = {
      "\n\twhile(ax < 5)   \n\t\tCarryFlg = UP;\n\tCarryFlg = DOWN;\n}"},
     {"bottom-test while whose test cannot be a condition",
      {jump(I_JMP, 2), label(1, 1), stc(), label(2, 1), instr(I_HLT), cmp_ax(5), jump(I_JL, 1), clc()},
-     "\n\twhile( TRUE )\t{\n\t\tasm hlt\t/* halt processor; wait for int */;\n\t\tif(ax >= 5)\n\t\t\tbreak;\n"
+     "\n\twhile( TRUE )\t{\n\t\tasm(\"hlt\")\t/* halt processor; wait for int */;\n\t\tif(ax >= 5)\n\t\t\tbreak;\n"
      "\t\tCarryFlg = UP;\n\t}\n\tCarryFlg = DOWN;\n}"},
     {"a row of jumps after one compare gets a compare each",
      {cmp_ax(5), jump(I_JL, 1), jump(I_JZ, 2), jump(I_JG, 3), stc(), label(1, 1), label(2, 1), label(3, 1), clc()},
@@ -207,13 +207,14 @@ TEST(Flow, JumpsThatAreNoStructure) {
     rel.rel = true;
     Operand_t back = imm(-4, SIZE_BYTE);
     back.rel = true;
-    EXPECT_EQ(body({instr(I_JMP, rel)}), "\n\tgoto_near  $+0xD5;\n}");
+    EXPECT_EQ(body({instr(I_JMP, rel)}), "\n\tgoto_near  ($+0xD5);\n}");
     EXPECT_EQ(body({cmp_ax(5), instr(I_JZ, back), stc()}),
-              "\n\tif(ax == 5)\n\t\tgoto_near  $-4;\n\tCarryFlg = UP;\n}");
-    EXPECT_EQ(body({instr(I_JZ, back)}), "\n\tif(ZeroFlg)\n\t\tgoto_near  $-4;\n}");
+              "\n\tif(ax == 5)\n\t\tgoto_near  ($-4);\n\tCarryFlg = UP;\n}");
+    EXPECT_EQ(body({instr(I_JZ, back)}), "\n\tif(ZeroFlg)\n\t\tgoto_near  ($-4);\n}");
     // label_9 is not a label of this procedure.
-    EXPECT_EQ(body({cmp_ax(5), jump(I_JZ, 9), stc()}), "\n\tif(ax == 5)\n\t\tgoto  label_9;\n\tCarryFlg = UP;\n}");
-    EXPECT_EQ(body({jump(I_JMP, 9)}), "\n\tgoto  label_9;\n}");
+    EXPECT_EQ(body({cmp_ax(5), jump(I_JZ, 9), stc()}),
+              "\n\tif(ax == 5)\n\t\tgoto_near  &label_9;\n\tCarryFlg = UP;\n}");
+    EXPECT_EQ(body({jump(I_JMP, 9)}), "\n\tgoto_near  &label_9;\n}");
     EXPECT_EQ(body({instr(I_JMP, reg(R_BX))}), "\n\tgoto_near  bx;\n}");
     EXPECT_EQ(body({instr(I_JMP, kvtest::mem(SIZE_DWORD, R_BX))}), "\n\tgoto_far  *( Dword *)bx;\n}");
 }
@@ -300,9 +301,9 @@ TEST(Flow, CallsInterruptsAndFlagInstructions) {
     const std::pair<unsigned, const char*> fixed[] = {
         {I_STC, "CarryFlg = UP"}, {I_CLC, "CarryFlg = DOWN"}, {I_CMC, "CarryFlg = !CarryFlg"},
         {I_STD, "DirFlg = UP"}, {I_CLD, "DirFlg = DOWN"}, {I_CLI, "disable()"}, {I_STI, "enable()"},
-        {I_HLT, "asm hlt\t/* halt processor; wait for int */"}, {I_WAIT, "asm wait\t/* idle state; check TEST line */"},
-        {I_ESC, "asm esc\t/* fetch data for coprocessor */"}, {I_LOCK, "asm lock\t/* lock the bus */"},
-        {I_INTO, "asm into"}, {I_IRET, "asm iret\t /* exit from interrupt */"},
+        {I_HLT, "asm(\"hlt\")\t/* halt processor; wait for int */"}, {I_WAIT, "asm(\"wait\")\t/* idle state; check TEST line */"},
+        {I_ESC, "asm(\"esc\")\t/* fetch data for coprocessor */"}, {I_LOCK, "asm(\"lock\")\t/* lock the bus */"},
+        {I_INTO, "asm(\"into\")"}, {I_IRET, "asm(\"iret\")\t /* exit from interrupt */"},
     };
     for (const auto& [code, text] : fixed)
         EXPECT_EQ(body({instr(code), stc()}), std::string("\n\t") + text + ";\n\tCarryFlg = UP;\n}") << text;

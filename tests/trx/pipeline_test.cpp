@@ -69,7 +69,7 @@ TEST(Pipeline, TrxTranslatesEveryProgram) {
         ASSERT_GE(glb.size(), 10u);
         const std::size_t procs = glb[4] | glb[5] << 8;
         const std::string code = c.substr(before.size());
-        const std::size_t heads = count(code, "*/\r\n\t\tnear ") + count(code, "*/\r\n\t\tfar ");
+        const std::size_t heads = count(code, "*/\r\n\t\tvoid near ") + count(code, "*/\r\n\t\tvoid far ");
         EXPECT_LE(heads, procs);
         EXPECT_GE(heads + count(code, "Here FAIL occured"), procs) << "one function per procedure";
         ++n;
