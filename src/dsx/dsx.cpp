@@ -530,6 +530,17 @@ bool ismemory(int i) {
     return mode == OP_INDEX || mode == OP_DIRECT;
 }
 
+std::uint16_t default_segreg(const Asmcmd& a, const operand& o) {
+    if (o.mode == OP_DIRECT) return R_DS;
+    if (a.cmd == CMD_STOS || a.cmd == CMD_SCAS) return R_ES;
+    const unsigned ind = o.op.mem.indi;
+    return ind == 2 || ind == 3 || ind == 6 ? R_SS : R_DS;
+}
+
+std::uint16_t operand_segreg(const Asmcmd& a, const operand& o) {
+    return a.seg != kNoSeg ? a.seg : default_segreg(a, o);
+}
+
 // --- The groups --------------------------------------------------------------------
 
 std::uint16_t op3_push() { return dispatch<kOp3Push>(); }

@@ -207,6 +207,11 @@ void disasm1();
 // instruction. A read that fails inside is left in read_fault.
 bool disasm1_valid();
 bool ismemory(int i);
+// The segment register a memory operand of `a` uses without a prefix: SS
+// through BP, ES for the explicit STOS and SCAS operand, DS otherwise; and
+// the one it goes through, the prefix's where there is one.
+std::uint16_t default_segreg(const Asmcmd& a, const operand& o);
+std::uint16_t operand_segreg(const Asmcmd& a, const operand& o);
 
 std::uint16_t op3_push();
 std::uint16_t op3_pop();

@@ -92,7 +92,9 @@ void set_bit(std::vector<bool>& bits, std::uint32_t x, bool value) {
 }
 
 // The bytes a variable of a map type covers.
-std::uint32_t type_len(std::uint8_t type) { return type == VAR_DWORD ? 4 : type == VAR_WORD ? 2 : type == VAR_BYTE ? 1 : 0; }
+std::uint32_t type_len(std::uint8_t type) {
+    return type == VAR_DWORD ? 4 : type == VAR_WORD ? 2 : type == VAR_BYTE ? 1 : 0;
+}
 
 // A variable the code uses (not a mark of the data's shape) that starts
 // before x and covers all of [x, x + the length of type).
@@ -302,14 +304,16 @@ bool Sure_Const(std::uint16_t offset) {
     return i >= 0 && map_get(SegTab[static_cast<std::size_t>(i)], offset) == VAR_SURE_CONST;
 }
 
+// A guess changes nothing that is there: no mark on code, none over a
+// variable.
 int Set_Framed_Var(std::uint16_t seg, std::uint16_t offset, std::uint8_t type) {
     const int i = find_entry(seg);
     if (i < 0) return 0;
     Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
-    if (t.code[offset]) return 1;
-    const bool had = var_of(map_get(t, offset)) != VAR_NONE && !bit_at(t.framed, offset);
+    for (std::uint32_t x = offset; x < offset + type_len(type) && x < 0x10000; ++x)
+        if (t.code[x] || var_of(map_get(t, x)) != VAR_NONE) return 1;
     const int marked = Set_Var_Seg(seg, offset, type);
-    if (marked && !had) set_bit(t.framed, offset, true);
+    if (marked) set_bit(t.framed, offset, true);
     return marked;
 }
 
@@ -442,23 +446,14 @@ bool data_seg_of(const mem& m, std::uint16_t& seg) {
     return m.eff_seg_prob == 1 && IsDataSeg(seg);
 }
 
-// The segment register a memory operand goes through; kNoSeg for one on
-// the stack (BP), which no frame places.
-std::uint16_t segreg_of(const Asmcmd& a, const operand& o) {
-    if (a.seg != kNoSeg) return a.seg;
-    if (o.mode == OP_DIRECT) return R_DS;
-    if (a.cmd == CMD_STOS || a.cmd == CMD_SCAS) return R_ES;
-    const std::uint8_t indi = o.op.mem.indi;
-    return indi == 2 || indi == 3 || indi == 6 ? kNoSeg : R_DS;
-}
-
 // The segment a memory operand addresses: its data segment, or the frame
 // of a COM program (`framed`).
 bool operand_seg(const Asmcmd& a, const operand& o, std::uint16_t& seg, bool& framed) {
     framed = false;
     if (data_seg_of(o.op.mem, seg)) return true;
-    const std::uint16_t reg = segreg_of(a, o);
-    if (reg == kNoSeg || !Com_Frame(reg)) return false;
+    // An address on the stack (through BP) is no address in the frame.
+    if (a.seg == kNoSeg && default_segreg(a, o) == R_SS) return false;
+    if (!Com_Frame(operand_segreg(a, o))) return false;
     seg = cur_addr.seg();
     framed = true;
     return true;
@@ -520,6 +515,8 @@ void Decide_1(int i) {
         int marked = 0;
         if (in_data && (!is_com() || v >= kComLowArea)) marked = mark(seg, v, Op_type(a.size));
         if (!marked) Set_EQU(v);
+        // The operand is written by the name of a variable the frame placed.
+        if (marked && framed) set_bit(SegTab[GetDataSeg(seg)].named, v, true);
         return;
     }
     std::uint16_t off = 0;
@@ -728,8 +725,9 @@ Seg_Tab* entry_of(std::uint16_t seg) {
     return i < 0 ? nullptr : &SegTab[static_cast<std::size_t>(i)];
 }
 
-// An immediate names a string start as Decide_last would name it: one that
-// is certainly a number, or an address in a COM's prefix, names nothing.
+// An immediate names a string start or a guess of the COM frame as
+// Decide_last would name it: one that is certainly a number, or an address
+// in a COM's prefix, names nothing.
 void name_immediates() {
     for (const ImmRef& r : imm_refs) {
         const Seg_Tab* code = entry_of(r.at.seg());
@@ -737,7 +735,8 @@ void name_immediates() {
         if (is_com() && r.value < kComLowArea) continue;
         for (const std::uint16_t seg : {r.data_seg, r.at.seg()}) {
             Seg_Tab* t = entry_of(seg);
-            if (t && is_shape(*t, r.value) && var_defined(seg, r.value)) set_bit(t->named, r.value, true);
+            if (t && (is_shape(*t, r.value) || bit_at(t->framed, r.value)) && var_defined(seg, r.value))
+                set_bit(t->named, r.value, true);
         }
     }
 }
@@ -749,7 +748,8 @@ bool text_item(std::uint16_t seg, std::uint16_t w) {
 
 // The number of words from `off` on that form a pointer table. The table
 // ends where the first item it points to begins, at code, at a jump table,
-// at a relocated word and at a variable that the code addresses.
+// at a relocated word and at a variable that the code addresses; a run of
+// words whose bytes are all printable, or of one word repeated, is none.
 std::uint32_t table_run(std::uint16_t seg, const Seg_Tab& t, std::uint32_t off, std::uint32_t end) {
     std::uint32_t first_item = end, n = 0;
     for (std::uint32_t q = off; q + 2 <= end && q + 2 <= first_item; q += 2, ++n) {
@@ -763,7 +763,14 @@ std::uint32_t table_run(std::uint16_t seg, const Seg_Tab& t, std::uint32_t off, 
         if (!text_item(seg, w) || (w >= off && w < q + 2)) break;
         if (w > off) first_item = std::min<std::uint32_t>(first_item, w);
     }
-    return n;
+    // Words that all read as text are text; a word repeated is no table.
+    const auto byte_at = [&](std::uint32_t k) { return readbyte(seg, static_cast<std::uint16_t>(off + k)); };
+    bool text = true, repeated = true;
+    for (std::uint32_t k = 0; k < 2 * n; ++k) {
+        if (!isascii(byte_at(k))) text = false;
+        if (k >= 2 && byte_at(k) != byte_at(k % 2)) repeated = false;
+    }
+    return text || repeated ? 0 : n;
 }
 
 // Names the texts a table of n words at off points to; the words are
@@ -798,10 +805,22 @@ void find_pointer_tables(std::uint16_t seg, Seg_Tab& t) {
     }
 }
 
+// The variables that only the COM frame placed and that nothing names are
+// taken back: a guess does not cut the data.
+void drop_unnamed_guesses(Seg_Tab& t) {
+    if (t.framed.empty()) return;
+    for (std::uint32_t x = 0; x < t.framed.size(); ++x) {
+        if (!t.framed[x] || bit_at(t.named, x)) continue;
+        if (x < t.map.size() * 4) map_set(t, x, VAR_NONE);
+        t.framed[x] = false;
+    }
+}
+
 }  // namespace
 
 void Resolve_Names() {
     name_immediates();
+    for (Seg_Tab& t : SegTab) drop_unnamed_guesses(t);
     for (Seg_Tab& t : SegTab)
         if (IsDataSeg(t.seg_addrs)) find_pointer_tables(t.seg_addrs, t);
 }

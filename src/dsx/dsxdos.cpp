@@ -148,9 +148,12 @@ bool known_byte(int half, std::uint16_t& value) {
 }
 
 // The instruction at loc is a sure constant when it lies in the segment
-// being decoded.
+// being decoded, in the run of code since the last flow break.
 void mark_origin(const valinfo& vi) {
     if (vi.prob != 1 || vi.loc.seg() != cur_addr.seg() || !has_var_map(cur_addr.seg())) return;
+    // A value from before a jump away reaches the code here only along the
+    // straight line of decoding, not as the program runs.
+    if (!in_current_run(vi.loc)) return;
     Set_Sure_Const(vi.loc.off());
 }
 

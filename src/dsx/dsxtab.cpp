@@ -49,8 +49,19 @@ std::size_t segins(num key, std::size_t pos) {
     return pos;
 }
 
+// The entry the last search found: most searches ask for the same segment
+// again (the current one, the data segment of the operands). Entries are
+// unique by segment, so an entry that holds the segment is its entry.
+std::size_t last_found = kNoEntry;
+
 std::size_t search(std::uint16_t seg) {
-    return locbsearch(num::make(0, seg), segtab.data(), segtab.size(), key_of, nullfun);
+    if (last_found < segtab.size() && segtab[last_found].start.seg() == seg) {
+        locfound = 1;
+        return last_found;
+    }
+    const std::size_t i = locbsearch(num::make(0, seg), segtab.data(), segtab.size(), key_of, nullfun);
+    if (i != kNoEntry) last_found = i;
+    return i;
 }
 
 long long seg_linear(const Segtab& s) { return static_cast<long long>(s.start.seg()) * 16; }
@@ -109,6 +120,7 @@ void findlastsegend(Segtab& s, long long last) {
 
 void dsxtab_reset() {
     segtab.clear();
+    last_found = kNoEntry;
     seginfo = SegInfo{};
     cur_seg = curseg{};
     seg_ready = false;

@@ -62,10 +62,10 @@ bool text_at(std::uint16_t seg, std::uint16_t off) {
 }
 
 // An entry of a table that a loop walks: not in a COM's prefix, not at a
-// text, and not into code that the data pass decoded without a location there (after
-// the table's last entry the words are often data addresses, which fall
-// into the middle of the program's code). Only the data pass knows that
-// code; the earlier passes read no such table.
+// text, and not into code that the data pass decoded without a location
+// there (after the table's last entry the words are often data addresses,
+// which fall into the middle of the program's code). Only the data pass
+// knows that code; the earlier passes read no such table.
 bool walked_entry_ok(std::uint16_t code_seg, std::uint16_t target) {
     if (!is_data_pass() || (options.ftype == FT_COM && target < 0x100)) return false;
     if (text_at(code_seg, target)) return false;
@@ -93,17 +93,9 @@ struct Loaded {
 };
 std::array<Loaded, 16> loaded;  // by the low four bits of the register code
 num expected;                   // the address after the instruction noted last
-bool after_call = false;        // the instruction noted last was a call, which may change any register
+bool after_call = false;        // the instruction noted last was a call: any register may change
 
 std::size_t slot(std::uint16_t reg) { return reg & 0x0F; }
-
-// The segment register a memory operand goes through.
-std::uint16_t segreg_of(const Asmcmd& a, const operand& o) {
-    if (a.seg != kNoSeg) return a.seg;
-    const std::uint8_t indi = o.op.mem.indi;
-    if (o.mode == OP_INDEX && (indi == 2 || indi == 3 || indi == 6)) return R_SS;
-    return R_DS;
-}
 
 // The segment of the table that holds a linear address, and its offset there.
 bool segment_at(std::uint32_t linear, std::uint16_t& seg, std::uint16_t& off) {
@@ -128,7 +120,7 @@ bool place(const Asmcmd& a, const operand& o, std::uint16_t& seg, std::uint16_t&
     off = m.eff_addr.off();
     seg = m.eff_addr.seg();
     if (m.eff_seg_prob == 1 && IsDataSeg(seg)) return true;
-    const std::uint16_t reg = segreg_of(a, o);
+    const std::uint16_t reg = operand_segreg(a, o);
     if (regval[reg].prob[V_LO] != 1) return false;
     return segment_at(static_cast<std::uint32_t>(getsegval(reg)) * 16u + off, seg, off);
 }

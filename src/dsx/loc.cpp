@@ -33,6 +33,9 @@ struct loc_list {
 };
 
 loc_list recent_loc_list[kRecentLocs];
+// Where the walk went on after the last flow break: the straight run of
+// decoding since then starts there.
+num resume_at;
 int Top = 0;  // index of the last used entry
 bool entry_declared = false;
 bool ready = false;
@@ -63,6 +66,7 @@ constexpr unsigned kMaxDataPassRepeats = 4;
 }  // namespace
 
 void loc_reset() {
+    resume_at = num{};
     locnext = Location{};
     code_status = 0;
     entrypoint = num{};
@@ -276,9 +280,15 @@ bool locafterbreak(std::uint16_t brk_flag) {
     }
     recent_loc_reset(locnext.p.seg(), locnext.p.off(), locnext.typ);
     begin_run(locnext.p);
+    resume_at = locnext.p;
     locgetnext(1);
     reset_asmcmd();
     return true;
+}
+
+bool in_current_run(num at) {
+    return at.seg() == cur_addr.seg() && resume_at.seg() == cur_addr.seg() && at.off() >= resume_at.off() &&
+           at.off() < cur_addr.off();
 }
 
 namespace {

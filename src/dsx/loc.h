@@ -105,6 +105,9 @@ void setjmptab();
 // The recent-definitions list.
 constexpr int kRecentLocs = 50;
 void recent_loc_reset(std::uint16_t seg, std::uint16_t off, std::uint8_t flg);
+// Whether an instruction at `at` was decoded in the straight run since the
+// last flow break (so that a register value it set reaches cur_addr).
+bool in_current_run(num at);
 void recent_loc_push(std::uint16_t seg, std::uint16_t off, std::uint8_t flg);
 void recent_loc_del();
 

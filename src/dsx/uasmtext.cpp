@@ -162,14 +162,6 @@ const char* size_prefix(int w) {
 
 bool has_name(const OpName& n, int kind) { return n.text && n.kind == kind; }
 
-// The segment register a memory operand uses when no prefix names one.
-std::uint16_t default_seg_of(const Asmcmd& a, const operand& o) {
-    if (o.mode == OP_DIRECT) return R_DS;
-    if (a.cmd == CMD_STOS || a.cmd == CMD_SCAS) return R_ES;
-    const unsigned ind = o.op.mem.indi;
-    return ind == 2 || ind == 3 || ind == 6 ? R_SS : R_DS;
-}
-
 // Displacement bytes an assembler gives the value written: none for 0
 // (except with BP alone, which has no form without one), one when the
 // value fits a signed byte.
@@ -183,7 +175,7 @@ unsigned assembled_disp_len(std::int32_t value, bool bp_alone) {
 // default segment is dropped, and a numeric displacement takes its
 // shortest form. A variable name is a relocatable offset and keeps two.
 unsigned memory_saving(const Asmcmd& a, const operand& o, const OpName& n) {
-    unsigned saving = a.seg != kNoSeg && a.seg == default_seg_of(a, o) ? 1 : 0;
+    unsigned saving = a.seg != kNoSeg && a.seg == default_segreg(a, o) ? 1 : 0;
     const mem& m = o.op.mem;
     if (o.mode != OP_INDEX || !(m.flg & MF_DISP) || has_name(n, NAME_VAR)) return saving;
     const bool bp_alone = m.indi == 6;

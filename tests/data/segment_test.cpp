@@ -80,6 +80,36 @@ TEST(StringMarks, TheLastPassStartsAStringAtItsFirstByte) {
     EXPECT_EQ(lines(captured()), (Lines{"\t\tdb\t0F4h", "\t\tdb\t'Abort, Retry$'"}));
 }
 
+// After the data pass, two or more addresses of texts in a row are a table
+// whose words name the texts; the string starts nothing names stay nameless.
+TEST(PointerTables, FoundAfterTheDataPass) {
+    struct Case {
+        const char* name;
+        Bytes words;  // at 0
+        std::uint16_t first, second;  // the texts "ABC$" and "DEF$"
+        bool table;
+    };
+    const Case cases[] = {
+        {"two text addresses", hex("06 00 0C 00"), 6, 0xC, true},
+        {"one word repeated", hex("06 00 06 00"), 6, 0xC, false},
+        {"one address alone", hex("06 00 FF FF"), 6, 0xC, false},
+        {"words that read as text", hex("41 24 48 24"), 0x2441, 0x2448, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setup_data(2, 0x2500);
+        poke(0, c.words);
+        poke(c.first, text("ABC$"));
+        poke(c.second, text("DEF$"));
+        dsx::PrintDataSeg(kSeg);  // the data pass: the two string starts
+        ASSERT_EQ(dsx::Is_Var_Seg(kSeg, c.first), VAR_BYTE);
+        dsx::Resolve_Names();
+        EXPECT_EQ(dsx::Var_Named(kSeg, c.first), c.table);
+        EXPECT_EQ(dsx::Var_Named(kSeg, c.second), c.table);
+        EXPECT_EQ(dsx::Pointer_Word(kSeg, 0), c.table);
+    }
+}
+
 TEST(RelocatedWords, SegmentWordsAndFarPointersOfADataSegment) {
     struct Case {
         const char* name;

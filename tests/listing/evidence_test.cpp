@@ -56,6 +56,14 @@ std::vector<EvidenceCase> cases() {
          "drive: db 0\nmsg: db 'Hello$'\n",
          {"mov\tDX,offset var1_"},
          {"mov\tDX,1"}},
+        // Nor does a byte store of DL in code that a jump reaches: the DX
+        // loaded before the jump away is not the DX there.
+        {"a value from before a jump away is not traced",
+         "org 100h\nstart: mov ah, 30h\n int 21h\n cmp al, 2\n jnl ok\n mov dx, msg\n jmp short show\n"
+         "ok: mov ax, 3700h\n int 21h\n mov [sw], dl\n mov ax, 4C00h\n int 21h\n"
+         "show: mov ah, 9\n int 21h\n mov ax, 4C01h\n int 21h\nsw: db 0\nmsg: db 'Incorrect DOS version$'\n",
+         {"mov\tDX,offset var1_125"},
+         {"mov\tDX,125h"}},
         // Code that only addresses kept in data reach: a handler installed
         // with DS lost, the far return address it pushes after CS, and the
         // functions of a table that a loop calls one by one (zero words are
@@ -142,6 +150,12 @@ std::vector<EvidenceCase> cases() {
          "after: mov ax, 4C00h\n int 21h\nsub: ret\nsaved: dw 0\n",
          {"call\tnear ptr proc_1\r\n\t\tmov\tAX,4C00h"},
          {"db\t0B8h"}},
+        // nor does a guessed address that nothing names cut a message.
+        {"a guess does not cut a message",
+         "org 100h\nstart: mov ds, [saved]\n mov bx, msg\n inc bx\n inc bx\n mov al, [bx]\n push cs\n pop ds\n"
+         " mov dx, msg\n mov ah, 9\n int 21h\n mov ax, 4C00h\n int 21h\nsaved: dw 0\nmsg: db 'Error in file$'\n",
+         {"db\t'Error in file$'"},
+         {"db\t'Er'"}},
         // The NOP an assembler leaves after a jump it made short is an
         // instruction, not a byte of data.
         {"jump filler",

@@ -16,7 +16,7 @@ Word var1_17d [ 4 ] = {
 	513, 1027, 1541, 2055
 	};
 Word var1_185;
-Word var1_187 [ 4 ];
+Byte var1_187 [ 8 ];
 
 
 /*======== Code section prepared by KORVEX code restoration utility =======*/
