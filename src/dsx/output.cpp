@@ -4,6 +4,7 @@
 #include "dsx/output.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -294,10 +295,16 @@ void outputorg(std::uint16_t off) {
     outputnl();
 }
 
+// "name:\t\t; N-Ref=n", written in pieces: one line for every label of the
+// listing, too many for the formatter.
 void outputl(std::uint16_t label_index) {
     PrintAddress();
     seeklablfield();
-    output("%s:\t\t%c N-Ref=%d", labelname(label_index), ';', lbltab[label_index].nref);
+    output_text(labelname(label_index));
+    char tail[24] = ":\t\t; N-Ref=";
+    constexpr std::size_t kHead = 11;
+    const auto end = std::to_chars(tail + kHead, tail + sizeof tail, lbltab[label_index].nref).ptr;
+    output_text(std::string_view(tail, static_cast<std::size_t>(end - tail)));
     outputnl();
 }
 
