@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "common/hostclock.h"
@@ -51,10 +52,13 @@ void outputpage() {
     outputnl();
 }
 
+// ";" and the mark character, the start of a banner's lines.
+constexpr char kMarkStart[] = {';', static_cast<char>(kFillMark), '\t', '\t'};
+
 // A line of the label field: ";" and the mark character.
 void mark_line() {
     seeklablfield();
-    output("%c%c", ';', kFillMark);
+    output_text(std::string_view(kMarkStart, 2));
     outputnl();
 }
 
@@ -62,7 +66,8 @@ void banner(const std::string& text) {
     outputHorLine(seeklablfield, kFillMark);
     mark_line();
     seeklablfield();
-    output("%c%c\t\t%s", ';', kFillMark, text);
+    output_text(std::string_view(kMarkStart, 4));
+    output_text(text);
     outputnl();
     mark_line();
     outputHorLine(seeklablfield, kFillMark);
@@ -279,7 +284,10 @@ void outputHeader(std::uint8_t fill, const std::string& text) {
 
 void outputHorLine(void (*field)(), std::uint8_t fill) {
     field();
-    output_text(";" + std::string(79, static_cast<char>(fill)));
+    char line[80];
+    line[0] = ';';
+    std::memset(line + 1, fill, sizeof line - 1);
+    output_text(std::string_view(line, sizeof line));
     outputnl();
 }
 
