@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times dsx (3 passes, .ASM and .LST) against `ndisasm -b 16` on the same
-files (CPU time of each program, the best of several runs), from a few KB
-up to a multi-segment EXE of about 500 KB, and prints for each input the
+files (CPU time of each program, the best of several rounds that run each
+program in turn), from a few KB up to a multi-segment EXE of about 500 KB,
+and prints for each input the
 ratio dsx time / ndisasm time, how dsx's time grew against the input since
 the row before (1.00: linearly), and dsx's peak memory. Then the same for
 every program of 32 KB or more in PROGRAM_DIR (default: $KV_DOS_PROGRAMS),
@@ -22,23 +23,32 @@ REAL_MIN_BYTES = 32 * 1024
 TARGET_RATIO = 0.5
 
 
-def best_time(cmd, runs, out=os.devnull, listing=None):
-    """The least CPU time (user + system, seconds) of `runs` runs of cmd, its
-    standard output going to `out`. The child's own time, not the wall
-    clock: starting a process from Python costs about as much as a small
-    input. Every run writes a new file (`listing` or `out`), so that none
-    pays for truncating the one before."""
-    best = float('inf')
+def run_once(cmd, out=os.devnull, listing=None):
+    """The CPU time (user + system, seconds) of one run of cmd, its standard
+    output going to `out`. The child's own time, not the wall clock:
+    starting a process from Python costs about as much as a small input.
+    Every run writes a new file (`listing` or `out`), so that none pays for
+    truncating the one before."""
+    for old in (listing, out):
+        if old and old != os.devnull and os.path.exists(old):
+            os.remove(old)
+    with open(out, 'wb') as sink:
+        proc = subprocess.Popen(cmd, stdout=sink, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+    if status != 0:
+        raise SystemExit(f"{cmd[0]} failed with status {status}")
+    return usage.ru_utime + usage.ru_stime
+
+
+def best_times(jobs, runs):
+    """The least CPU time of each job (cmd, out, listing) over `runs` rounds.
+    Every round runs each job once, in turn, so that a quiet or a busy
+    moment of a shared machine falls on all of them alike; timed one after
+    the other, the programs compared would each meet other moments."""
+    best = [float('inf')] * len(jobs)
     for _ in range(runs):
-        for old in (listing, out):
-            if old and old != os.devnull and os.path.exists(old):
-                os.remove(old)
-        with open(out, 'wb') as sink:
-            proc = subprocess.Popen(cmd, stdout=sink, stderr=subprocess.DEVNULL)
-            _, status, usage = os.wait4(proc.pid, 0)
-        if status != 0:
-            raise SystemExit(f"{cmd[0]} failed with status {status}")
-        best = min(best, usage.ru_utime + usage.ru_stime)
+        for i, job in enumerate(jobs):
+            best[i] = min(best[i], run_once(*job))
     return best
 
 
@@ -68,9 +78,9 @@ def time_real(dsx, runs, root, tmp):
           f"{'.ASM':>6} {'.LST':>6}")
     for prog in real_programs(root):
         asm_out, lst_out = os.path.join(tmp, 'r.asm'), os.path.join(tmp, 'r.lst')
-        asm = best_time([dsx, '-p3', '-a', '-o', asm_out, prog], runs, listing=asm_out)
-        lst = best_time([dsx, '-p3', '-t', '-o', lst_out, prog], runs, listing=lst_out)
-        nd = best_time(['ndisasm', '-b', '16', prog], runs, os.path.join(tmp, 'r.nd'))
+        asm, lst, nd = best_times([([dsx, '-p3', '-a', '-o', asm_out, prog], os.devnull, asm_out),
+                                   ([dsx, '-p3', '-t', '-o', lst_out, prog], os.devnull, lst_out),
+                                   (['ndisasm', '-b', '16', prog], os.path.join(tmp, 'r.nd'), None)], runs)
         mark = '  over' if max(asm, lst) / nd > TARGET_RATIO else ''
         name = os.path.relpath(prog, root)
         print(f"{name:<18} {os.path.getsize(prog) // 1024:>5} {asm:>11.4f} {lst:>11.4f} {nd:>10.4f} "
@@ -89,10 +99,10 @@ def main():
             exe = os.path.join(tmp, f'gen{kb}.exe')
             subprocess.run([sys.executable, os.path.join(HERE, 'gen_exe.py'), exe, str(kb)], check=True)
             asm_out, lst_out = os.path.join(tmp, 'o.asm'), os.path.join(tmp, 'o.lst')
-            asm = best_time([dsx, '-p3', '-a', '-o', asm_out, exe], runs, listing=asm_out)
-            lst = best_time([dsx, '-p3', '-t', '-o', lst_out, exe], runs, listing=lst_out)
             # ndisasm writes its listing to a file too, as dsx does.
-            nd = best_time(['ndisasm', '-b', '16', exe], runs, os.path.join(tmp, 'o.nd'))
+            asm, lst, nd = best_times([([dsx, '-p3', '-a', '-o', asm_out, exe], os.devnull, asm_out),
+                                       ([dsx, '-p3', '-t', '-o', lst_out, exe], os.devnull, lst_out),
+                                       (['ndisasm', '-b', '16', exe], os.path.join(tmp, 'o.nd'), None)], runs)
             mem = peak_mb([dsx, '-p3', '-t', '-o', os.path.join(tmp, 'o.lst'), exe], tmp)
             size = os.path.getsize(exe)
             slowest = max(asm, lst)
@@ -102,9 +112,9 @@ def main():
                   f"{slowest / nd:>6.2f} {growth} {mem:>8.1f}")
         packed = os.path.join(tmp, 'packed.exe')
         subprocess.run([sys.executable, os.path.join(HERE, 'exepack.py'), exe, packed], check=True)
-        asm = best_time([dsx, '-p3', '-a', '-o', asm_out, packed], runs, listing=asm_out)
-        lst = best_time([dsx, '-p3', '-t', '-o', lst_out, packed], runs, listing=lst_out)
-        nd = best_time(['ndisasm', '-b', '16', packed], runs, os.path.join(tmp, 'o.nd'))
+        asm, lst, nd = best_times([([dsx, '-p3', '-a', '-o', asm_out, packed], os.devnull, asm_out),
+                                   ([dsx, '-p3', '-t', '-o', lst_out, packed], os.devnull, lst_out),
+                                   (['ndisasm', '-b', '16', packed], os.path.join(tmp, 'o.nd'), None)], runs)
         mem = peak_mb([dsx, '-p3', '-t', '-o', lst_out, packed], tmp)
         print(f"{'packed.exe':<13} {os.path.getsize(packed) // 1024:>5} {asm:>11.4f} {lst:>11.4f} {nd:>10.4f} "
               f"{max(asm, lst) / nd:>6.2f} {'':>7} {mem:>8.1f}")

@@ -37,6 +37,7 @@ function(kv_pgo_setup)
   file(GLOB_RECURSE train_sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/src/dsx/*.cpp ${CMAKE_SOURCE_DIR}/src/dsx/*.h
        ${CMAKE_SOURCE_DIR}/src/common/*.cpp ${CMAKE_SOURCE_DIR}/src/common/*.h)
+  list(APPEND train_sources ${CMAKE_SOURCE_DIR}/src/apps/dsx.cpp)
   file(GLOB samples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.com ${CMAKE_SOURCE_DIR}/examples/*.exe)
   add_custom_command(
     OUTPUT ${stamp}
@@ -67,6 +68,7 @@ function(kv_pgo_setup)
     set_property(SOURCE ${sources} TARGET_DIRECTORY ${t} APPEND PROPERTY OBJECT_DEPENDS ${stamp})
   endforeach()
   # The inlining the counts steer makes GCC 12 see copies in the listing
-  # writer's fixed-size paths that no input reaches (as -Wrestrict, above).
+  # writer's fixed-size paths that no input reaches (false alarms, like its
+  # -Wrestrict ones inside std::string).
   target_link_options(dsx PRIVATE -Wno-stringop-overread -Wno-stringop-overflow)
 endfunction()

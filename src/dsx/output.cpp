@@ -4,7 +4,9 @@
 #include "dsx/output.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "common/hostclock.h"
@@ -50,10 +52,13 @@ void outputpage() {
     outputnl();
 }
 
+// ";" and the mark character, the start of a banner's lines.
+constexpr char kMarkStart[] = {';', static_cast<char>(kFillMark), '\t', '\t'};
+
 // A line of the label field: ";" and the mark character.
 void mark_line() {
     seeklablfield();
-    output("%c%c", ';', kFillMark);
+    output_text(std::string_view(kMarkStart, 2));
     outputnl();
 }
 
@@ -61,7 +66,8 @@ void banner(const std::string& text) {
     outputHorLine(seeklablfield, kFillMark);
     mark_line();
     seeklablfield();
-    output("%c%c\t\t%s", ';', kFillMark, text);
+    output_text(std::string_view(kMarkStart, 4));
+    output_text(text);
     outputnl();
     mark_line();
     outputHorLine(seeklablfield, kFillMark);
@@ -278,7 +284,10 @@ void outputHeader(std::uint8_t fill, const std::string& text) {
 
 void outputHorLine(void (*field)(), std::uint8_t fill) {
     field();
-    output_text(";" + std::string(79, static_cast<char>(fill)));
+    char line[80];
+    line[0] = ';';
+    std::memset(line + 1, fill, sizeof line - 1);
+    output_text(std::string_view(line, sizeof line));
     outputnl();
 }
 
@@ -294,10 +303,16 @@ void outputorg(std::uint16_t off) {
     outputnl();
 }
 
+// "name:\t\t; N-Ref=n", written in pieces: one line for every label of the
+// listing, too many for the formatter.
 void outputl(std::uint16_t label_index) {
     PrintAddress();
     seeklablfield();
-    output("%s:\t\t%c N-Ref=%d", labelname(label_index), ';', lbltab[label_index].nref);
+    output_text(labelname(label_index));
+    char tail[24] = ":\t\t; N-Ref=";
+    constexpr std::size_t kHead = 11;
+    const auto end = std::to_chars(tail + kHead, tail + sizeof tail, lbltab[label_index].nref).ptr;
+    output_text(std::string_view(tail, static_cast<std::size_t>(end - tail)));
     outputnl();
 }
 
