@@ -97,6 +97,7 @@ inline Word Code_handle(void (*f)()) { return Code_enter(reinterpret_cast<const 
 template <class R, class... A> Word Code_handle(R (*f)(A...)) {
     return Code_enter(reinterpret_cast<const void*>(f), nullptr);
 }
+inline Word Code_handle(const Code_t* label) { return Code_enter(label, nullptr); }
 inline void (*Code_called(Dword handle))() {
     const Dword k = handle - 0xF000u;
     return handle >= 0xF000u && k < Code_count ? Code_table[k].fn : nullptr;
@@ -375,13 +376,27 @@ struct Seg_t {
     operator Word() const { return para; }
 };
 
+/* A target the listing gives by its distance from the instruction
+   ("jmp $+0D5h", where no name exists): "$" stands for the instruction and
+   "$+0xD5" is that distance. */
+struct Here_t {};
+struct Rel_t {
+    long dist = 0;
+};
+inline constexpr Here_t $ {};
+inline Rel_t operator+(Here_t, long d) { return {d}; }
+inline Rel_t operator-(Here_t, long d) { return {-d}; }
+
 /* A jump or call to an address the translator could not follow. */
 struct Jump_t {
     Dword target = 0;
     const void* addr = nullptr;
+    long rel = 0; /* a distance from the instruction ($+n) */
     Jump_t(Dword t) : target(t) {}
     Jump_t(const void* p) : addr(p) {}
     Jump_t(const Code_ptr& p) : target(p.value), addr(p.addr) {}
+    Jump_t(Rel_t r) : rel(r.dist) {}
+    Jump_t(Here_t) {}
 };
 #define goto_near throw (Jump_t)
 #define goto_far throw (Jump_t)
@@ -392,12 +407,15 @@ struct FNC {
     FNC(Dword target) { f.value = target; }
     FNC(const void* p) : f(p) {}
     FNC(const Code_ptr& p) : f(p) {}
+    FNC(Rel_t r) : rel(r.dist) {}
+    long rel = 0; /* a call by its distance from the instruction ($-n) */
     FNC& operator*() { return *this; }
     /* A procedure without arguments is called, also through its handle;
        any other target leaves with a Jump_t. */
     void operator()() const {
         void (*fn)() = f.fn ? f.fn : Code_called(f.value);
         if (fn) fn();
+        else if (rel) throw Jump_t(Rel_t{rel});
         else throw Jump_t(f);
     }
 };

@@ -101,8 +101,9 @@ Rec divide(Trx& t, Rec r) {
     return R_next(r);
 }
 
+// The decimal adjustments have no C form: an asm statement a compiler reads.
 Rec asm_line(Trx& t, Rec r, const char* name) {
-    Put(t, "asm\t%s", name);
+    Put(t, "asm(\"%s\")", name);
     return R_next(r);
 }
 

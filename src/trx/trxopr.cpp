@@ -189,7 +189,12 @@ std::string Make_immediate(Trx& t, const Record_t* r, unsigned i) {
             const std::string name = Make_name(t, NT_PROC, o.name_code);
             return names_procedure(r, i) ? name : "Code_handle(" + name + ")";
         }
-        case OPR_LABEL: return "&" + Make_name(t, NT_LABEL, o.name_code);
+        case OPR_LABEL: {
+            // A label's address as a number (compared, stored to memory) is
+            // its handle, as a procedure's is.
+            const std::string addr = "&" + Make_name(t, NT_LABEL, o.name_code);
+            return names_procedure(r, i) ? addr : "Code_handle(" + addr + ")";
+        }
         case OPR_SEGMENT: return Make_name(t, NT_SEG, o.name_code);
         default: {
             std::string s;

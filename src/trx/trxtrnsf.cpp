@@ -99,8 +99,10 @@ Rec I_xchg(Trx& t, Rec r, Rec) {
 Rec I_xlat(Trx& t, Rec r, Rec) {
     Put(t, "al = ");
     if (Known_old(t, R_BX)) {
+        // A known table address is a plain address: the byte at it plus AL.
+        Put(t, "*(Byte *)(");
         Put_Reg_Val_Old(t, R_BX);
-        Put(t, "[al]");
+        Put(t, " + al)");
     } else {
         Put(t, "bx[al]");
     }

@@ -23,59 +23,12 @@ struct KnownFault {
     const char* pattern;  // on the compiler's message
 };
 const KnownFault kKnownFaults[] = {
-    // "near proc_1()": trx must write "void " before "near "/"far ".
-    {"function head without a return type", R"(ISO C\+\+ forbids declaration of '[^']+' with no type)"},
-    {"function head without a return type", R"(return-statement with no value, in function returning 'int')"},
-    {"function head without a return type", R"(ambiguating new declaration of)"},
-    {"function head without a return type", R"(expected primary-expression before '(char|int|long)')"},
-    {"function head without a return type", R"(expected ';' before '\{' token)"},
-    // A call to a procedure defined further down: trx must declare every
-    // procedure at the head of the code section.
-    {"procedure used before its definition", R"('((pseudo_)?proc_[0-9]+|proc_oops_|Dos_main)' was not declared in this scope)"},
-    // "goto label_N" to a label of another function.
-    {"goto to a label of another function", R"(label '[^']+' used but not defined)"},
-    // "register char *reg1": SI and DI kept in locals must be registers
-    // ("Reg reg1 = si;").
-    {"register variable declared char *", R"(char\*|wrong type argument to (bit-complement|unary minus)|comparison between pointer and integer)"},
-    // A call with fewer arguments than the definition declares.
-    {"call with fewer arguments", R"(too few arguments to function)"},
-    // "mov dl,byte ptr ds:[846h]" (an indirect operand without registers)
-    // written "*0x846": it must be "*(Byte *)0x846".
-    {"plain address without its cast", R"(invalid type argument of unary '\*' \(have 'int'\))"},
-    // "asm iret", "asm\tDAA": an asm statement is asm("iret").
-    {"asm statement", R"(expected '\(' before '(hlt|wait|esc|lock|into|iret|AAA|AAS|AAM|AAD|DAA|DAS)'|'(hlt|wait|esc|lock|into|iret|AAA|AAS|AAM|AAD|DAA|DAS)' was not declared)"},
-    // A procedure abandoned by FAIL or INTERNAL ERROR inside its body leaves
-    // its braces open.
-    {"failed procedure leaves its braces open", R"(at end of input)"},
-    // A label placed between an if and its else, or a do and its while.
-    {"label inside if-else or do-while", R"('else' without a previous 'if'|expected ('\)'|primary-expression|';') before ':' token|expected ('while'|'\(') before 'label_)"},
-    // A register's known value put in for the base of an indexed operand:
-    // "*( Word *)&0x5C[0x10]".
-    {"known register value as a base", R"(invalid types 'int\[int\]' for array subscript)"},
-    // A condition made of the statement of sahf: "if(Set_flags(ah) >= 0)".
-    {"condition on Set_flags", R"(Set_flags|operands of types 'void' and|in argument to unary !)"},
-    // A procedure's or label's address used as a number ("*(Word * )0x72B =
-    // main", "ax == &label_5"): trx must write Code_handle(main), or the
-    // label's offset.
-    {"code address as a number", R"((void|int) \(\*\)\([^)]*\)|Code_t\*|and '(void|int)\([^)]*\)'( to binary|\)$))"},
     // A hidden load written out inside a loop's condition:
     // "while(ax = *(Word * )0x602;  /*RGP : Hide_Down_Or_Put */".
     {"hidden load inside a condition", R"(expected '\)' before ';' token|expected ';' before '\)' token)"},
     // A register stored into a variable declared "void near *"
-    // ("var1_a13 = dx", "xchg(dx, var1_a13)"): trx must cast the register,
-    // "var1_a13 = (void *)dx".
+    // ("var1_a13 = dx", "xchg(dx, var1_a13)").
     {"register stored into a pointer variable", R"(from 'Reg' to 'void\*'|from type 'void\*' to type 'Dword')"},
-    // xlat with a known bx: "0x10[al]".
-    {"xlat with a known bx", R"(no match for 'operator\[\]' \(operand types are 'int' and 'Half'\))"},
-    // A jump to an address with no label: "goto_near  $+0xD5".
-    {"relative jump target", R"('\$' was not declared)"},
-    // A segment of no class, which the data section names SEG_3, written
-    // EXTRA_SEG_10003 (its code 40003 taken as an extra segment's).
-    {"segment of no class misnamed", R"('EXTRA_SEG_1[0-9]{4}' was not declared)"},
-    // "xor ax,ax" before "je": the condition loses its operand ("if( ! ())").
-    {"condition without its operand", R"(expected primary-expression before '\)' token)"},
-    // The pointer form on a scalar pointer variable ("var1_35a[bx]").
-    {"indexed scalar pointer variable", R"(no match for 'operator\[\]' \(operand types are '(Fun_t|Lab_t))"},
 };
 
 // A failed template deduction inside the header explains the error it

@@ -133,6 +133,8 @@ TEST(Operands, Texts) {
         {"negative", instr(I_MOV, reg(R_AX), imm(-16)), 1, false, " - 0x10"},
         {"procedure", instr(I_CALL, named(OPR_PROC, 5, MODE_IMM)), 0, false, "proc_5"},
         {"label address", instr(I_MOV, reg(R_AX), named(OPR_LABEL, 3, MODE_IMM)), 1, false, "&label_3"},
+        {"label address compared", instr(I_CMP, reg(R_AX), named(OPR_LABEL, 3, MODE_IMM)), 1, false,
+         "Code_handle(&label_3)"},
         {"segment", instr(I_MOV, reg(R_AX), named(OPR_SEGMENT, 10001, MODE_IMM)), 1, false, "DATA_SEG_1"},
         {"direct word", instr(I_MOV, reg(R_AX), direct(0x1234, SIZE_WORD)), 1, false, "*(Word * )0x1234"},
         {"direct small", instr(I_MOV, reg(R_AX), direct(8, SIZE_WORD)), 1, false, "*(Word * )8"},

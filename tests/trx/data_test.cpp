@@ -77,7 +77,7 @@ TEST(DataMovement, KnownRegistersInXlatAndSahf) {
         t.rgp.RM_Table_Old[R_BX] = trx::RM_Table_t{imm(0x172, SIZE_WORD), 1, 0, 0};
         t.rgp.RM_Table_Old[R_AH] = trx::RM_Table_t{imm(0x45, SIZE_BYTE), 1, 0, 0};
     };
-    EXPECT_EQ(kvtest::run_translator({instr(I_XLAT)}, known), "al = 0x172[al]");
+    EXPECT_EQ(kvtest::run_translator({instr(I_XLAT)}, known), "al = *(Byte *)(0x172 + al)");
     EXPECT_EQ(kvtest::run_translator({instr(I_SAHF)}, known), "Set_flags(0x45)");
 }
 
@@ -167,12 +167,12 @@ TEST(Arithmetic, Texts) {
          "dx = long_div % tmp1"},
         {"cbw", {instr(I_CBW)}, "ax = (signed char) al"},
         {"cwd", {instr(I_CWD)}, "dx = (ax & 0x8000) ? 0xFFFF : 0"},
-        {"aaa", {instr(I_AAA)}, "asm\tAAA"},
-        {"aas", {instr(I_AAS)}, "asm\tAAS"},
-        {"aam", {instr(I_AAM)}, "asm\tAAM"},
-        {"aad", {instr(I_AAD)}, "asm\tAAD"},
-        {"daa", {instr(I_DAA)}, "asm\tDAA"},
-        {"das", {instr(I_DAS)}, "asm\tDAS"},
+        {"aaa", {instr(I_AAA)}, "asm(\"AAA\")"},
+        {"aas", {instr(I_AAS)}, "asm(\"AAS\")"},
+        {"aam", {instr(I_AAM)}, "asm(\"AAM\")"},
+        {"aad", {instr(I_AAD)}, "asm(\"AAD\")"},
+        {"daa", {instr(I_DAA)}, "asm(\"DAA\")"},
+        {"das", {instr(I_DAS)}, "asm(\"DAS\")"},
     });
 }
 

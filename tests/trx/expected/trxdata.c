@@ -49,7 +49,7 @@ void near proc_3();
 
 	outport(0x3F8,8);
 	ax = 2;  /*RGP : Hide_Down_Or_Put */
-	al = 0x17D[al];
+	al = *(Byte *)(0x17D + al);
 	al=inportb(0x60);
 	outportb(0x43,al);
 	bx = 0x17D;  /*RGP : Hide_Down_Or_Put */
