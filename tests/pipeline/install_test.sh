@@ -21,11 +21,6 @@ trx MENU menu.r >/dev/null 2>&1
 grep -q '^#include       "KORVEX.H"' menu.r || { echo "menu.r has no #include line"; exit 1; }
 grep -q 'Code section prepared by KORVEX' menu.r || { echo "trx appended no code section"; exit 1; }
 if [ -z "$gxx" ]; then echo "g++ not found: the C file is not compiled"; exit 0; fi
-# The translator's known faults (see compile_test.cpp) still stand in the
-# code section: the data section, which ends at the banner, must compile.
-sed '/Code section prepared by KORVEX/,$d' menu.r > menu-data.r
-LC_ALL=C "$gxx" -std=c++17 -fsyntax-only -x c++ -I "$prefix/usr/include" menu-data.r
-# And the header alone gives every name the code uses.
-printf '#include "KORVEX.H"\nvoid far proc_1() { push(ax); ax = pop(); bx[si] = *si; }\n' > use.r
-LC_ALL=C "$gxx" -std=c++17 -fsyntax-only -x c++ -I "$prefix/usr/include" use.r
+# The whole C file compiles with the installed header, as the README says.
+LC_ALL=C "$gxx" -std=c++17 -fsyntax-only -x c++ -I "$prefix/usr/include" menu.r
 echo "installed pipeline ok under a fresh prefix"
