@@ -265,12 +265,21 @@ inline Stack_arg_t Stack_arg(Word offset) { return Stack_arg_t{offset}; }
 template <class T> void Store(T& x, Dword value) {
     if constexpr (std::is_same_v<T, Reg>) x = static_cast<Word>(value);
     else if constexpr (std::is_same_v<T, Half>) x = value;
+    else if constexpr (std::is_pointer_v<T>) x = reinterpret_cast<T>(Linear(ds.v, static_cast<Word>(value)));
     else x = static_cast<T>(value);
 }
 
+/* The value of an operand as a number; a near pointer of the data gives its
+   offset in ds. */
+template <class T> Dword Value_of(const T& x) {
+    if constexpr (std::is_pointer_v<T>)
+        return static_cast<Word>(reinterpret_cast<const Byte*>(x) - Linear(ds.v, 0));
+    else return static_cast<Dword>(x);
+}
+
 template <class A, class B> void xchg(A&& a, B&& b) {
-    const Dword t = static_cast<Dword>(a);
-    Store(a, static_cast<Dword>(b));
+    const Dword t = Value_of(a);
+    Store(a, Value_of(b));
     Store(b, t);
 }
 

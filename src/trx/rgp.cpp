@@ -429,6 +429,8 @@ void clear_hide(Trx& t, unsigned reg) {
 
 // Writes the hidden value of `reg` from the old table: a half as its whole
 // word when the word is known (a half of a memory word always so).
+const char* statement_end(const Trx& t) { return t.rgp.in_condition ? ", " : ";"; }
+
 void write_hidden(Trx& t, unsigned reg, const char* comment) {
     const unsigned w = word_of(reg);
     if (w && old_table(t)[w].def) {
@@ -437,13 +439,14 @@ void write_hidden(Trx& t, unsigned reg, const char* comment) {
         clear_hide(t, low_of(w));
         clear_hide(t, high_of(w));
     } else if (w && split(old_table(t)[reg])) {
-        Put(t, "%s = %s;", Reg_name(w), Reg_val_text(t, reg, true));
+        Put(t, "%s = %s%s", Reg_name(w), Reg_val_text(t, reg, true), statement_end(t));
         clear_hide(t, low_of(w));
         clear_hide(t, high_of(w));
     } else {
         Put_Reg(t, reg, true);
         clear_hide(t, reg);
     }
+    if (t.rgp.in_condition) return;
     Put(t, "%s", comment);
     Put_new_line(t);
 }
@@ -651,7 +654,9 @@ std::string Reg_val_text(Trx& t, unsigned reg, bool old) {
 void Put_Reg_Val(Trx& t, unsigned reg) { Put(t, "%s", Reg_val_text(t, reg, false)); }
 void Put_Reg_Val_Old(Trx& t, unsigned reg) { Put(t, "%s", Reg_val_text(t, reg, true)); }
 
-void Put_Reg(Trx& t, unsigned reg, bool old) { Put(t, "%s = %s;", c_name(t, reg), Reg_val_text(t, reg, old)); }
+void Put_Reg(Trx& t, unsigned reg, bool old) {
+    Put(t, "%s = %s%s", c_name(t, reg), Reg_val_text(t, reg, old), statement_end(t));
+}
 
 void PutRegs(Trx& t) {
     auto one = [&](unsigned reg, bool marks) {

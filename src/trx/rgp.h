@@ -53,6 +53,9 @@ struct Rgp_state {
     // Entries the table step of the current record set (bit per register),
     // so that X_to_HL knows whether a word or its halves hold the result.
     std::uint32_t touched = 0;
+    // A condition is being written (a loop's test as a comma expression):
+    // a hidden value written out there ends with "," and carries no comment.
+    bool in_condition = false;
 };
 
 // At the start of every procedure (both tables empty).

@@ -132,6 +132,11 @@ void Put_condition(Trx& t, Rec j, Rec e, bool reversed) {
 void Cond_while(Trx& t, Rec q, Rec j) {
     if (!Is_cond_code(j->code)) Internal(t, " cond jump expected: file \"%s\" line %d", "TRXJMP", __LINE__);
     const Rec before = R_ptr_back(t, j, 1);
+    struct In_condition {
+        Trx& t;
+        explicit In_condition(Trx& tt) : t(tt) { t.rgp.in_condition = true; }
+        ~In_condition() { t.rgp.in_condition = false; }
+    } in_condition(t);
     while (q < before) {
         Rec next = St_simple(t, q, j);
         t.No_NL = false;

@@ -86,8 +86,22 @@ Rec load_pointer(Trx& t, Rec r, const char* seg) {
 
 }  // namespace
 
+namespace {
+
+// A word of data declared as a near pointer ("void near *var1_20"), named
+// directly by the operand.
+bool near_pointer_variable(const Trx& t, const Operand_t& o) {
+    if (o.type != OPR_VAR || o.mode != MODE_DIRECT || o.size != SIZE_WORD) return false;
+    const Var_dscr_t& v = Var_find(t, o.name_code);
+    return v.is_ptr && v.size == SIZE_WORD && v.name == o.name_code;
+}
+
+}  // namespace
+
 Rec I_mov(Trx& t, Rec r, Rec) {
-    Put(t, "%s = %s", Make_oprnd(t, r, 0), Make_oprnd(t, r, 1));
+    // A register's word stored into a near pointer is an address: cast so.
+    const bool to_pointer = near_pointer_variable(t, r->instr[0]) && r->instr[1].mode == MODE_REG;
+    Put(t, "%s = %s%s", Make_oprnd(t, r, 0), to_pointer ? "(void *)" : "", Make_oprnd(t, r, 1));
     return R_next(r);
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "support/prxrun.h"
 
@@ -22,14 +23,9 @@ struct KnownFault {
     const char* kind;
     const char* pattern;  // on the compiler's message
 };
-const KnownFault kKnownFaults[] = {
-    // A hidden load written out inside a loop's condition:
-    // "while(ax = *(Word * )0x602;  /*RGP : Hide_Down_Or_Put */".
-    {"hidden load inside a condition", R"(expected '\)' before ';' token|expected ';' before '\)' token)"},
-    // A register stored into a variable declared "void near *"
-    // ("var1_a13 = dx", "xchg(dx, var1_a13)").
-    {"register stored into a pointer variable", R"(from 'Reg' to 'void\*'|from type 'void\*' to type 'Dword')"},
-};
+// Empty: every C file compiles. A fault found later is listed here by kind
+// with the compiler's message while the generator is mended.
+const std::vector<KnownFault> kKnownFaults = {};
 
 // A failed template deduction inside the header explains the error it
 // belongs to; it is no error of its own.

@@ -52,6 +52,11 @@ void far proc_7()
 	ax = pop();
 	xchg(ax, bx);
 	xchg(al, ah);
+	var1_40 = (void *)dx;
+	xchg(dx, var1_40);
+	while(ax = *(Word * )0x602, --*(Word * )0x602, ax)   {
+		al = 1;
+	};
 	al=inportb(0x60);
 	ax=inport(dx);
 	outportb(dx,al);

@@ -81,6 +81,20 @@ TEST(DataMovement, KnownRegistersInXlatAndSahf) {
     EXPECT_EQ(kvtest::run_translator({instr(I_SAHF)}, known), "Set_flags(0x45)");
 }
 
+// A word of data declared as a near pointer takes a register's word as an
+// address; other variables take it as it is.
+TEST(DataMovement, RegisterStoredIntoANearPointer) {
+    auto vars = [](trx::Trx& t) {
+        t.Var_table = {Var_dscr_t{0x10040, SIZE_WORD, false, true}, Var_dscr_t{0x10050, SIZE_WORD, false, false}};
+    };
+    EXPECT_EQ(kvtest::run_translator({instr(I_MOV, kvtest::named(OPR_VAR, 0x10040, MODE_DIRECT), reg(R_DX))}, vars),
+              "var1_40 = (void *)dx");
+    EXPECT_EQ(kvtest::run_translator({instr(I_MOV, kvtest::named(OPR_VAR, 0x10050, MODE_DIRECT), reg(R_DX))}, vars),
+              "var1_50 = dx");
+    EXPECT_EQ(kvtest::run_translator({instr(I_MOV, reg(R_DX), kvtest::named(OPR_VAR, 0x10040, MODE_DIRECT))}, vars),
+              "dx = var1_40");
+}
+
 TEST(DataMovement, PushesBecomeCallArguments) {
     auto args = [](trx::Trx& t) { t.Opt_func_args = 1; };
     const Record_t call = instr(I_CALL, named(OPR_PROC, 2, MODE_DIRECT));
