@@ -427,10 +427,12 @@ void clear_hide(Trx& t, unsigned reg) {
     }
 }
 
-// Writes the hidden value of `reg` from the old table: a half as its whole
-// word when the word is known (a half of a memory word always so).
+// A written-out load ends as a statement, or inside a condition as one
+// expression of its comma list.
 const char* statement_end(const Trx& t) { return t.rgp.in_condition ? ", " : ";"; }
 
+// Writes the hidden value of `reg` from the old table: a half as its whole
+// word when the word is known (a half of a memory word always so).
 void write_hidden(Trx& t, unsigned reg, const char* comment) {
     const unsigned w = word_of(reg);
     if (w && old_table(t)[w].def) {
