@@ -40,10 +40,6 @@ void dsxascii_reset() {
     SubStr.fill(0);
 }
 
-bool isascii(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
-
-bool is_char(std::uint8_t c) { return isascii(c) || c == 0x09 || c == 0x0A || c == 0x0D; }
-
 std::uint8_t data_byte(std::uint32_t off) {
     if (off > 0xFFFF) return 0;
     return *mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(off)));
@@ -54,21 +50,23 @@ std::uint8_t data_byte(std::uint32_t off) {
 namespace {
 
 // A scan position holds a character only inside the segment's 64 KB and
-// inside the loaded image.
-bool char_at(std::uint32_t pos) {
+// inside the loaded image, whose last linear address is `image_end`.
+bool char_at(std::uint16_t seg, std::uint32_t pos, std::uint32_t image_end) {
     if (pos > 0xFFFF) return false;
-    const num at = num::make(cur_addr.seg(), static_cast<std::uint16_t>(pos));
-    if (at.linear() > getLastAddr().linear()) return false;
+    const num at = num::make(seg, static_cast<std::uint16_t>(pos));
+    if (at.linear() > image_end) return false;
     return is_char(*mem_at(at));
 }
 
 // Counts the characters from `ip` on, stopping after the first byte that is
 // not one or after a "$" (counted); `ip` moves past the byte that stopped.
 std::uint32_t is_valid_string(std::uint32_t& ip, std::uint32_t last) {
+    const std::uint16_t seg = cur_addr.seg();
+    const std::uint32_t image_end = getLastAddr().linear();
     std::uint32_t count = 0;
     while (ip <= last) {
         const std::uint32_t pos = ip++;
-        if (!char_at(pos)) break;
+        if (!char_at(seg, pos, image_end)) break;
         ++count;
         if (data_byte(pos) == '$') break;
     }
@@ -133,8 +131,21 @@ bool str_dup(std::uint32_t start, std::uint32_t str_len, std::uint32_t buf_len) 
 namespace {
 
 // The first pattern length from 2 on that repeats within `len` bytes.
+// The lengths that str_dup would turn down before looking at the pattern
+// are skipped here, leaving DupNmbr as its refusal would (0): a length
+// that cannot repeat often enough within `len` ends the search, as every
+// longer one fails the same way.
 bool pattern_in(std::uint32_t off, std::uint32_t len) {
+    const std::uint8_t first = data_byte(off);
     for (std::uint32_t n = 2; n <= kMaxPattern; ++n) {
+        if (MinElemNum * n > len) {
+            DupNmbr = 0;
+            return false;
+        }
+        if (data_byte(off + n) != first) {
+            DupNmbr = 0;
+            continue;
+        }
         if (str_dup(off, n, len)) {
             SubStrLen = n;
             return true;

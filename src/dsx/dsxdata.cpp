@@ -387,6 +387,16 @@ void Set_Table_Words(std::uint16_t seg, std::uint32_t from, std::uint32_t to) {
     for (std::uint32_t off = from; off < to && off < table.size(); ++off) table[off] = true;
 }
 
+std::uint32_t Next_Table_Word(std::uint16_t seg, std::uint32_t from, std::uint32_t last) {
+    const int i = find_entry(seg);
+    if (i < 0) return last + 1;
+    const Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
+    if (t.table.empty() && t.pointer.empty()) return last + 1;
+    for (std::uint32_t x = from; x <= last; ++x)
+        if (bit_at(t.table, x) || bit_at(t.pointer, x)) return x;
+    return last + 1;
+}
+
 bool Table_Word(std::uint16_t seg, std::uint32_t offset) {
     const int i = find_entry(seg);
     if (i < 0) return false;

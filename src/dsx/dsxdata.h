@@ -124,6 +124,9 @@ bool Code_Byte(std::uint16_t seg, std::uint16_t offset);
 // (nothing without a map, that is before the data pass); and reads a mark.
 void Set_Table_Words(std::uint16_t seg, std::uint32_t from, std::uint32_t to);
 bool Table_Word(std::uint16_t seg, std::uint32_t offset);
+// The first offset in [from, last] that is a word of a near jump table or
+// of a pointer table (Table_Word or Pointer_Word), or last + 1.
+std::uint32_t Next_Table_Word(std::uint16_t seg, std::uint32_t from, std::uint32_t last);
 
 // A COM program is one segment: where the tracking has lost the value of
 // a segment register, what it addresses is taken to lie in that segment

@@ -10,6 +10,8 @@
 #include "dsx/dsxprn.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
@@ -80,15 +82,19 @@ WordItem word_item(std::uint16_t at) {
     return {hex_text(w), false};
 }
 
-// Words the current dw line takes: up to the line's count, and not past an
-// item that ends the line.
-std::uint32_t words_on_line() {
+// The items of the current dw line: up to the line's count, and not past
+// an item that ends the line.
+std::vector<WordItem> line_words() {
     const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
-    std::uint32_t n = 0;
-    while (n < most)
-        if (word_item(static_cast<std::uint16_t>(here() + 2 * n++)).ends) break;
-    return n;
+    std::vector<WordItem> items;
+    while (items.size() < most) {
+        items.push_back(word_item(static_cast<std::uint16_t>(here() + 2 * items.size())));
+        if (items.back().ends) break;
+    }
+    return items;
 }
+
+std::uint32_t words_on_line() { return static_cast<std::uint32_t>(line_words().size()); }
 
 // The quoted form of text bytes, a quote written twice.
 std::string quoted(const std::uint8_t* p, std::size_t n) {
@@ -122,11 +128,11 @@ void PrintByteVar() {
 }
 
 void PrintWordVar() {
-    const std::uint32_t n = words_on_line();
+    const std::vector<WordItem> items = line_words();
     output("dw\t");
-    for (std::uint32_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
         if (k) output(", ");
-        output_text(word_item(here()).text);
+        output_text(items[k].text);
         skip(2);
     }
 }
@@ -487,8 +493,7 @@ namespace {
 void mark_strings(std::uint32_t start, std::uint32_t last) {
     const std::uint16_t seg = segcurr();
     std::uint32_t from = start;
-    for (std::uint32_t at = start; at <= last; ++at) {
-        if (!Table_Word(seg, at) && !Pointer_Word(seg, at)) continue;
+    for (std::uint32_t at = Next_Table_Word(seg, start, last); at <= last; at = Next_Table_Word(seg, at + 1, last)) {
         if (at > from) AsciiVarsSet(from, at - 1);
         from = at + 1;
     }

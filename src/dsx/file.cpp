@@ -320,10 +320,6 @@ std::uint16_t GetWord() {
     return static_cast<std::uint16_t>(lo | (GetByte() << 8));
 }
 
-std::uint8_t readbyte(std::uint16_t seg, std::uint16_t off) {
-    return off == 0xFFFF ? 0 : *mem_at(num::make(seg, off));
-}
-
 std::uint16_t readword(std::uint16_t seg, std::uint16_t off) {
     return off == 0xFFFF ? 0 : readword_any(num::make(seg, off));
 }

@@ -77,7 +77,7 @@ int take_read_fault();
 std::uint8_t GetByte();
 std::uint16_t GetWord();
 // At an arbitrary address, cur_addr unmoved; 0 past offset 0xFFFF.
-std::uint8_t readbyte(std::uint16_t seg, std::uint16_t off);
+inline std::uint8_t readbyte(std::uint16_t seg, std::uint16_t off);
 std::uint16_t readword(std::uint16_t seg, std::uint16_t off);
 std::uint32_t readdword(std::uint16_t seg, std::uint16_t off);
 
@@ -88,6 +88,10 @@ num c_alloc(std::uint32_t count, std::uint32_t size);
 // Direct access to the space for the loader and the tests.
 extern std::uint8_t* space;  // kSpaceSize bytes
 inline std::uint8_t* mem_at(num addr) { return space + addr.linear(); }
+// Defined here: the scans of the pass loop read most bytes through it.
+inline std::uint8_t readbyte(std::uint16_t seg, std::uint16_t off) {
+    return off == 0xFFFF ? 0 : *mem_at(num::make(seg, off));
+}
 void mem_write_word(num addr, std::uint16_t value);
 
 }  // namespace dsx

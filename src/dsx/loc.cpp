@@ -405,14 +405,24 @@ struct Reach {
     unsigned live = 0;        // definitions from runs the walk still reaches
 };
 
+// Both tables are ordered by address (they are searched by bisection), so
+// merging them gives the order by address, a label before a procedure at
+// the same address.
 std::vector<Reach> collect_locations() {
+    const std::size_t nl = lbltab.empty() ? 0 : lbltab.size() - 1;
+    const std::size_t np = prctab.empty() ? 0 : prctab.size() - 1;
     std::vector<Reach> locs;
-    for (std::size_t i = 0; i + 1 < lbltab.size(); ++i)
-        locs.push_back(Reach{lbltab[i].n, LOC_LABEL, (lbltab[i].flg & LBL_START) != 0});
-    for (std::size_t i = 0; i + 1 < prctab.size(); ++i)
-        locs.push_back(Reach{prctab[i].n, LOC_PROC, (prctab[i].flg & PRC_START) != 0});
-    std::sort(locs.begin(), locs.end(),
-              [](const Reach& a, const Reach& b) { return a.addr != b.addr ? a.addr < b.addr : a.kind < b.kind; });
+    locs.reserve(nl + np);
+    std::size_t i = 0, j = 0;
+    while (i < nl || j < np) {
+        if (j == np || (i < nl && !(prctab[j].n < lbltab[i].n))) {
+            locs.push_back(Reach{lbltab[i].n, LOC_LABEL, (lbltab[i].flg & LBL_START) != 0});
+            ++i;
+        } else {
+            locs.push_back(Reach{prctab[j].n, LOC_PROC, (prctab[j].flg & PRC_START) != 0});
+            ++j;
+        }
+    }
     return locs;
 }
 

@@ -7,6 +7,7 @@
 #include "data_bytes.h"
 #include "data_context.h"
 #include "dsx/codloc.h"
+#include "dsx/dsxascii.h"
 #include "dsx/dsxdata.h"
 #include "dsx/dsxprn.h"
 #include "dsx/file.h"
@@ -107,6 +108,82 @@ TEST(PointerTables, FoundAfterTheDataPass) {
         EXPECT_EQ(dsx::Var_Named(kSeg, c.first), c.table);
         EXPECT_EQ(dsx::Var_Named(kSeg, c.second), c.table);
         EXPECT_EQ(dsx::Pointer_Word(kSeg, 0), c.table);
+    }
+}
+
+// The scan for the next word of a jump table or a pointer table, with
+// which the data pass cuts its string marking into stretches.
+TEST(TableWords, TheNextOneInARangeIsFound) {
+    struct Case {
+        const char* name;
+        bool table;  // a jump table at 10h..13h
+        bool pointers;  // a pointer table at 0..3, found by Resolve_Names
+        std::uint32_t from, last, next;
+    };
+    const Case cases[] = {
+        {"no tables", false, false, 0, 0x3F, 0x40},
+        {"a jump table ahead", true, false, 0, 0x3F, 0x10},
+        {"inside the jump table", true, false, 0x12, 0x3F, 0x12},
+        {"past its last byte", true, false, 0x14, 0x3F, 0x40},
+        {"the range ends before it", true, false, 0, 0x0F, 0x10},
+        {"a pointer table at the start", false, true, 0, 0x3F, 0},
+        {"its last byte", false, true, 3, 0x3F, 3},
+        {"past it", false, true, 4, 0x3F, 0x40},
+        {"both, the pointers passed", true, true, 4, 0x3F, 0x10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setup_data(2, 0x2500);
+        if (c.pointers) {
+            poke(0, hex("20 00 30 00"));
+            poke(0x20, text("ABC$"));
+            poke(0x30, text("DEF$"));
+            dsx::PrintDataSeg(kSeg);
+            dsx::Resolve_Names();
+        }
+        if (c.table) dsx::Set_Table_Words(kSeg, 0x10, 0x14);
+        EXPECT_EQ(dsx::Next_Table_Word(kSeg, c.from, c.last), c.next);
+        for (std::uint32_t x = c.from; x < c.next; ++x)
+            EXPECT_FALSE(dsx::Table_Word(kSeg, x) || dsx::Pointer_Word(kSeg, x)) << x;
+    }
+}
+
+// A repeated byte pattern: its length, and the repetitions counted (those
+// of the last length tried when none repeats often enough).
+TEST(BytePatterns, LengthAndRepetitionsOfTheFirstThatRepeats) {
+    const Bytes fifteen = text("0123456789ABCDE");
+    const auto times = [](const Bytes& b, int n) {
+        Bytes out;
+        for (int k = 0; k < n; ++k) out.insert(out.end(), b.begin(), b.end());
+        return out;
+    };
+    Bytes three_then_other = times(fifteen, 3);
+    three_then_other.resize(80, 'x');
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::uint32_t avail;
+        bool found;
+        std::uint32_t len, dups;
+    };
+    const Case cases[] = {
+        {"two bytes five times", times(text("AB"), 13), 26, true, 2, 13},
+        {"three bytes, not two", times(text("ABA"), 9), 27, true, 3, 9},
+        {"fifteen bytes five times", times(fifteen, 5), 75, true, 15, 5},
+        {"four times too few", times(text("ABCDEF"), 4), 25, false, 0, 0},
+        {"the longest length repeats three times", three_then_other, 80, false, 0, 3},
+        {"a run too short for the longest", times(fifteen, 4), 60, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setup_data(2, 0x100);
+        poke(0, c.bytes);
+        dsx::cur_addr = dsx::num::make(kSeg, 0);
+        EXPECT_EQ(dsx::IsByteSeqArray(0, c.avail), c.found);
+        EXPECT_EQ(dsx::DupNmbr, c.dups);
+        if (c.found) {
+            EXPECT_EQ(dsx::SubStrLen, c.len);
+        }
     }
 }
 
