@@ -516,6 +516,8 @@ void DataPass1() {
 void Decide_1(int i) {
     const Asmcmd& a = *asmcmd_ptr;
     const operand& o = a.operand[i];
+    // Registers, immediates and jump targets address no variable.
+    if (o.mode != OP_DIRECT && o.mode != OP_INDEX) return;
     const std::uint16_t v = o.op.mem.disp.off();
     std::uint16_t seg = 0;
     bool framed = false;
