@@ -28,13 +28,14 @@ if [ "$target" = exepack_fuzz ]; then
   # The unpacker's input form of each packed file: CS, then the load image.
   python3 - "$corpus" "${packed[@]}" <<'PY'
 import os, struct, sys
-for path in sys.argv[2:]:
-    d = open(path, 'rb').read()
+corpus_dir, packed_files = sys.argv[1], sys.argv[2:]
+for packed in packed_files:
+    d = open(packed, 'rb').read()
     lastpage, pages, _, hsize = struct.unpack_from('<4H', d, 2)
     cs = struct.unpack_from('<H', d, 22)[0]
     end = (pages - 1) * 512 + (lastpage or 512)
-    name = os.path.join(sys.argv[1], os.path.basename(path) + '.seed')
-    open(name, 'wb').write(struct.pack('<H', cs) + d[hsize * 16:end])
+    seed_file = os.path.join(corpus_dir, 'unpacker-' + os.path.basename(packed))
+    open(seed_file, 'wb').write(struct.pack('<H', cs) + d[hsize * 16:end])
 PY
   cp tests/fixtures/fuzz/exepack/* "$corpus/"
 elif [ "$target" = prxparse_fuzz ] || [ "$target" = trx_fuzz ]; then
