@@ -496,20 +496,23 @@ int Act_help(Shell& sh) {
     return 1;
 }
 
-int Act_disasm(Shell& sh) {
-    const kv::ScreenRect saved = kv::con_save(10, 7, 68, 22);
-    draw_rows(10, 7, disasm_dialog_rows());
-    Menu(sh, sh.Assembler_options, 0);
+namespace {
+
+// An option dialog: its box over the screen at (col, row) .. (right, bottom),
+// its menu walked, the screen under it given back.
+template <class Rows>
+int option_dialog(Shell& sh, int col, int row, int right, int bottom, const Rows& rows, std::vector<MN_entry>& menu) {
+    const kv::ScreenRect saved = kv::con_save(col, row, right, bottom);
+    draw_rows(col, row, rows);
+    Menu(sh, menu, 0);
     kv::con_restore(saved);
     return 1;
 }
 
-int Act_trx(Shell& sh) {
-    const kv::ScreenRect saved = kv::con_save(15, 10, 64, 19);
-    draw_rows(15, 10, trx_dialog_rows());
-    Menu(sh, sh.TRX_options, 0);
-    kv::con_restore(saved);
-    return 1;
-}
+}  // namespace
+
+int Act_disasm(Shell& sh) { return option_dialog(sh, 10, 7, 68, 22, disasm_dialog_rows(), sh.Assembler_options); }
+
+int Act_trx(Shell& sh) { return option_dialog(sh, 15, 10, 64, 19, trx_dialog_rows(), sh.TRX_options); }
 
 }  // namespace kvshell

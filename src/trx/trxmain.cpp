@@ -2,6 +2,8 @@
 // tables, the run, the error routines, Put/PutNL and the page headers.
 #include "trx/trxmain.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -139,6 +141,10 @@ void Fill_tables(Trx& t) {
     t.Header = g.header;
     t.Proc_table = std::move(g.procs);
     t.Var_table = std::move(g.vars);
+    // The file keeps the table in name-code order; a damaged one is put in
+    // order so that the lookups by code stay right.
+    std::sort(t.Var_table.begin(), t.Var_table.end(),
+              [](const Var_dscr_t& a, const Var_dscr_t& b) { return a.name < b.name; });
     if (std::fclose(f) != 0) Fatal(t, "Can't close %s ", t.Tab_name);
 }
 
@@ -177,10 +183,15 @@ void startoutput(Trx& t) {
                             hour >= 12 ? "pm" : "am");
 }
 
+std::vector<Var_dscr_t>::const_iterator Var_after(const Trx& t, std::uint32_t name) {
+    return std::upper_bound(t.Var_table.begin(), t.Var_table.end(), name,
+                            [](std::uint32_t n, const Var_dscr_t& v) { return n < v.name; });
+}
+
 const Var_dscr_t& Var_find(const Trx& t, std::uint32_t name) {
     static const Var_dscr_t kVarNotFound{0, 1, false, false};
-    for (const auto& v : t.Var_table)
-        if (v.name == name) return v;
+    const auto at = Var_after(t, name);
+    if (at != t.Var_table.begin() && std::prev(at)->name == name) return *std::prev(at);
     return kVarNotFound;
 }
 

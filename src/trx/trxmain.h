@@ -36,6 +36,9 @@ void Fill_tables(Trx& t);
 void startoutput(Trx& t);
 std::string month2str(int month);
 const kv::cod::Var_dscr_t& Var_find(const Trx& t, std::uint32_t name);
+// The first variable whose name code is above `name` (the table is in
+// name-code order).
+std::vector<kv::cod::Var_dscr_t>::const_iterator Var_after(const Trx& t, std::uint32_t name);
 
 // --- Output -------------------------------------------------------------
 

@@ -209,13 +209,11 @@ namespace {
 // The declared variable that holds the byte named by `code` without
 // starting at it (a listing's `var1_107+2` inside a dd), or null.
 const Var_dscr_t* Var_containing(const Trx& t, std::uint32_t code) {
-    const Var_dscr_t* best = nullptr;
-    for (const Var_dscr_t& v : t.Var_table) {
-        if (is_pseudo_var(v.name) || (v.name >> 16) != (code >> 16) || v.name > code) continue;
-        if (v.name == code) return nullptr;
-        if (!best || v.name > best->name) best = &v;
-    }
-    return best;
+    const auto at = Var_after(t, code);
+    if (at == t.Var_table.begin()) return nullptr;
+    const Var_dscr_t& v = *std::prev(at);
+    if (v.name == code || is_pseudo_var(v.name) || (v.name >> 16) != (code >> 16)) return nullptr;
+    return &v;
 }
 
 // A direct operand inside a variable: its bytes counted from the

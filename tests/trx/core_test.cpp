@@ -113,8 +113,9 @@ void frame(trx::Trx& t) {
 }
 
 void vars(trx::Trx& t) {
-    t.Var_table = {Var_dscr_t{0x1002A, SIZE_WORD, true, false}, Var_dscr_t{0x10010, SIZE_BYTE, false, false},
-                   Var_dscr_t{0x10020, SIZE_WORD, true, false}, Var_dscr_t{0x10030, SIZE_BYTE, false, true}};
+    // In name-code order, as the .GLB file keeps it.
+    t.Var_table = {Var_dscr_t{0x10010, SIZE_BYTE, false, false}, Var_dscr_t{0x10020, SIZE_WORD, true, false},
+                   Var_dscr_t{0x1002A, SIZE_WORD, true, false}, Var_dscr_t{0x10030, SIZE_BYTE, false, true}};
 }
 
 Operand_t var(std::uint32_t code, std::uint8_t mode, std::uint8_t size, std::uint8_t r1 = 0, std::uint8_t r2 = 0) {
