@@ -1,20 +1,21 @@
-# Profile-guided optimisation of dsx (GCC, Release builds).
+# Profile-guided optimisation of dsx, prxparse and trx (GCC, Release builds).
 #
-# A run of dsx spends its time in branchy code (the opcode groups, the
-# register model, the listing fields) whose hot paths the compiler cannot
-# see. Here an instrumented copy of dsx is built in <build>/pgo-train, lists
-# the sample programs of examples/, and its counts (one .gcda file per
-# object, at the same place in both trees) steer the optimisation of the
-# real build. The training runs again whenever a source of dsx changes, and
-# every object that uses the counts is then compiled again.
+# A run of these programs spends its time in branchy code (the opcode
+# groups, the register model, the listing fields, the line classifier, the
+# translators) whose hot paths the compiler cannot see. Here instrumented
+# copies are built in <build>/pgo-train and run as the pipeline on the
+# sample programs of examples/, and their counts (one .gcda file per object,
+# at the same place in both trees) steer the optimisation of the real
+# build. The training runs again whenever a source of the three changes,
+# and every object that uses the counts is then compiled again.
 #
 # kv_pgo_setup() is called once the targets exist.
 
-option(KV_PGO "Profile-guided optimisation of dsx in Release builds (GCC)" ON)
+option(KV_PGO "Profile-guided optimisation of dsx, prxparse and trx in Release builds (GCC)" ON)
 # Set in the training tree only: instrument instead of using counts.
-option(KV_PGO_TRAINING "Build the instrumented dsx of a training run" OFF)
+option(KV_PGO_TRAINING "Build the instrumented programs of a training run" OFF)
 
-set(KV_PGO_TARGETS dsxlib common dsx)
+set(KV_PGO_TARGETS dsxlib common dsx prxparse prxparse_app trx trx_app)
 
 function(kv_pgo_setup)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR KV_SANITIZE OR KV_FUZZ)
@@ -22,7 +23,7 @@ function(kv_pgo_setup)
   endif()
   if(KV_PGO_TRAINING)
     foreach(t IN LISTS KV_PGO_TARGETS)
-      # One thread runs dsx: plain counter updates are exact.
+      # One thread runs each program: plain counter updates are exact.
       target_compile_options(${t} PRIVATE -fprofile-generate -fprofile-update=single)
       target_link_options(${t} PRIVATE -fprofile-generate)
     endforeach()
@@ -36,8 +37,11 @@ function(kv_pgo_setup)
   set(stamp ${CMAKE_BINARY_DIR}/pgo-train.stamp)
   file(GLOB_RECURSE train_sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/src/dsx/*.cpp ${CMAKE_SOURCE_DIR}/src/dsx/*.h
-       ${CMAKE_SOURCE_DIR}/src/common/*.cpp ${CMAKE_SOURCE_DIR}/src/common/*.h)
-  list(APPEND train_sources ${CMAKE_SOURCE_DIR}/src/apps/dsx.cpp)
+       ${CMAKE_SOURCE_DIR}/src/common/*.cpp ${CMAKE_SOURCE_DIR}/src/common/*.h
+       ${CMAKE_SOURCE_DIR}/src/prxparse/*.cpp ${CMAKE_SOURCE_DIR}/src/prxparse/*.h
+       ${CMAKE_SOURCE_DIR}/src/trx/*.cpp ${CMAKE_SOURCE_DIR}/src/trx/*.h)
+  list(APPEND train_sources ${CMAKE_SOURCE_DIR}/src/apps/dsx.cpp ${CMAKE_SOURCE_DIR}/src/apps/prxparse.cpp
+       ${CMAKE_SOURCE_DIR}/src/apps/trx.cpp)
   file(GLOB samples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.com ${CMAKE_SOURCE_DIR}/examples/*.exe)
   add_custom_command(
     OUTPUT ${stamp}
@@ -46,19 +50,19 @@ function(kv_pgo_setup)
             # The counts fit only code compiled the same way.
             -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} -DCMAKE_CXX_FLAGS_RELEASE=${CMAKE_CXX_FLAGS_RELEASE}
             -DKV_TESTS=OFF -DKV_BENCH=OFF -DKV_PGO=OFF -DKV_PGO_TRAINING=ON
-    COMMAND ${CMAKE_COMMAND} --build ${train_dir} --target dsx
+    COMMAND ${CMAKE_COMMAND} --build ${train_dir} --target dsx prxparse_app trx_app
     COMMAND ${CMAKE_COMMAND} -DTRAIN_DIR=${train_dir} -DBUILD_DIR=${CMAKE_BINARY_DIR}
             -DSAMPLES_DIR=${CMAKE_SOURCE_DIR}/examples -P ${CMAKE_SOURCE_DIR}/cmake/pgo_train.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${train_sources} ${samples} ${CMAKE_SOURCE_DIR}/cmake/pgo_train.cmake
-    COMMENT "Training run of an instrumented dsx for profile-guided optimisation"
+    COMMENT "Training run of the instrumented programs for profile-guided optimisation"
     # Alone: the nested build takes as many jobs as a build of its own.
     USES_TERMINAL
     VERBATIM)
-  add_custom_target(dsx_profile DEPENDS ${stamp})
+  add_custom_target(kv_profile DEPENDS ${stamp})
 
   foreach(t IN LISTS KV_PGO_TARGETS)
-    add_dependencies(${t} dsx_profile)
+    add_dependencies(${t} kv_profile)
     # Objects the training never ran (code dsx does not link) have no
     # counts; new counts make every object be compiled again.
     target_compile_options(${t} PRIVATE -fprofile-use -fprofile-correction -Wno-missing-profile)
@@ -67,8 +71,10 @@ function(kv_pgo_setup)
     list(TRANSFORM sources PREPEND ${source_dir}/ REGEX "^[^/]")
     set_property(SOURCE ${sources} TARGET_DIRECTORY ${t} APPEND PROPERTY OBJECT_DEPENDS ${stamp})
   endforeach()
-  # The inlining the counts steer makes GCC 12 see copies in the listing
-  # writer's fixed-size paths that no input reaches (false alarms, like its
-  # -Wrestrict ones inside std::string).
-  target_link_options(dsx PRIVATE -Wno-stringop-overread -Wno-stringop-overflow)
+  # The inlining the counts steer makes GCC 12 see copies in fixed-size
+  # paths (the listing writer's, prxparse's line classifier's) that no input
+  # reaches (false alarms, like its -Wrestrict ones inside std::string).
+  foreach(app IN ITEMS dsx prxparse_app trx_app)
+    target_link_options(${app} PRIVATE -Wno-stringop-overread -Wno-stringop-overflow)
+  endforeach()
 endfunction()

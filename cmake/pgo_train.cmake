@@ -1,6 +1,7 @@
 # The training run of profile-guided optimisation (cmake -P): the
 # instrumented dsx of TRAIN_DIR lists every sample program of SAMPLES_DIR in
-# both formats, then each object's counts are copied to the same place in
+# both formats, and the instrumented prxparse and trx turn each .ASM listing
+# into its C file; then each object's counts are copied to the same place in
 # BUILD_DIR, where the optimising compile looks for them.
 
 file(GLOB_RECURSE stale "${TRAIN_DIR}/*.gcda")
@@ -14,16 +15,23 @@ if(NOT samples)
 endif()
 set(out_dir "${TRAIN_DIR}/listings")
 file(MAKE_DIRECTORY "${out_dir}")
+function(train what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "training run of ${what} failed: ${status}")
+  endif()
+endfunction()
+
+set(apps "${TRAIN_DIR}/src/apps")
 foreach(sample IN LISTS samples)
   get_filename_component(name "${sample}" NAME)
-  foreach(format -a -t)
-    execute_process(
-      COMMAND "${TRAIN_DIR}/src/apps/dsx" -p3 ${format} -o "${out_dir}/${name}${format}.lst" "${sample}"
-      RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "training run of dsx on ${name} (${format}) failed: ${status}")
-    endif()
-  endforeach()
+  string(MAKE_C_IDENTIFIER "${name}" base)
+  set(base "${out_dir}/${base}")
+  train("dsx on ${name} (.LST)" "${apps}/dsx" -p3 -t -o "${base}.LST" "${sample}")
+  train("dsx on ${name} (.ASM)" "${apps}/dsx" -p3 -a -o "${base}.ASM" "${sample}")
+  file(REMOVE "${base}.r")
+  train("prxparse on ${name}" "${apps}/prxparse" "${base}" "${base}.r")
+  train("trx on ${name}" "${apps}/trx" "${base}" "${base}.r")
 endforeach()
 
 file(GLOB_RECURSE counts RELATIVE "${TRAIN_DIR}" "${TRAIN_DIR}/*.gcda")
