@@ -150,8 +150,8 @@ void Fill_tables(Trx& t) {
 
 namespace {
 
-// Finish's work; a fatal end also hands its message on, for the terminal.
-[[noreturn]] void end_run(Trx& t, int status, std::string message) {
+// Closes the files and deletes those the end of the run gives up.
+void end_files(Trx& t, int status) {
     close_files(t);
     if (!t.Opt_delete) {
         remove_file(t.Tab_name);
@@ -160,6 +160,11 @@ namespace {
     if (status == 1 && t.Opt_environment) kv::con_puts_at(20, 17, kActBreak);
     if ((status == 1 || status == -1) && !t.C_name.empty()) remove_file(t.C_name);
     if (!t.Opt_environment && status == 0) to_stderr("\n");
+}
+
+// Finish's work; a fatal end also hands its message on, for the terminal.
+[[noreturn]] void end_run(Trx& t, int status, std::string message) {
+    end_files(t, status);
     kv::end_program(status == -1 ? 255 : status, std::move(message));
 }
 
@@ -308,7 +313,8 @@ void run(Trx& t, const std::vector<std::string>& args, bool open_console) {
     Fill_tables(t);
     if (t.Opt_environment) Scr_fixed_fields(t);
     Process_code(t);
-    Finish(t, 0);
+    // A run that succeeds returns: only the ends that stop it early unwind.
+    end_files(t, 0);
 }
 
 }  // namespace
