@@ -150,6 +150,8 @@ struct Trx {
     bool is_first_proc = true;
     unsigned proc_num = 0;
     std::FILE* inp_f = nullptr;
+    std::vector<std::uint8_t> cod;  // the .COD file's bytes
+    std::size_t cod_at = 0;         // where the next record starts
     std::string inp_path;  // the .COD file as found on disk
 
     // Module states.

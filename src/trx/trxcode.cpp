@@ -217,7 +217,11 @@ bool operand_ok(const Operand_t& o) {
 }
 
 void read_one(Trx& t, Record_t& r) {
-    if (read_record(t.inp_f, r) != ReadStatus::Ok) Fatal(t, " Bad read ");
+    if (t.cod.size() - t.cod_at < kRecordSize) Fatal(t, " Bad read ");
+    RecordBytes b;
+    std::copy_n(t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_at), kRecordSize, b.begin());
+    t.cod_at += kRecordSize;
+    r = decode_record(b);
     const bool instr = body_of(r.code) == Body::Instr;
     if (r.code > kLastFileCode || (instr && !(operand_ok(r.instr[0]) && operand_ok(r.instr[1]))))
         Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
@@ -530,6 +534,18 @@ namespace {
 
 enum class PassKind { Args, Declare, Translate };
 
+// The passes read the records from memory: the whole .COD file, read once.
+void load_code(Trx& t) {
+    constexpr std::size_t kChunk = 1 << 16;
+    std::size_t have = 0;
+    do {
+        t.cod.resize(have + kChunk);
+        have += std::fread(t.cod.data() + have, 1, kChunk, t.inp_f);
+    } while (have == t.cod.size());
+    t.cod.resize(have);
+    t.cod_at = 0;
+}
+
 void run_pass(Trx& t, PassKind kind) {
     while (true) {
         Check_esc(t);
@@ -568,7 +584,7 @@ void declaration_pass(Trx& t) {
     run_pass(t, PassKind::Declare);
     t.Quiet = false;
     t.Pass = pass;
-    std::rewind(t.inp_f);
+    t.cod_at = 0;
     t.is_first_proc = true;
     t.End = false;
     Put_declarations(t);
@@ -579,6 +595,7 @@ void declaration_pass(Trx& t) {
 void Process_code(Trx& t) {
     t.inp_f = kv::open_existing(t.Inp_name, "rb");
     if (!t.inp_f) Fatal(t, "Can't open file \"%s\"", t.Inp_name);
+    load_code(t);
     if (!t.fp.open(t.C_name, true)) Fatal(t, "Can't open file \"%s\"", t.C_name);
     F_write_header(t);
     R_init(t);
@@ -586,7 +603,7 @@ void Process_code(Trx& t) {
         t.Pass = 0;
         Scr_pass(t, 1, true);
         run_pass(t, PassKind::Args);
-        std::rewind(t.inp_f);
+        t.cod_at = 0;
         t.is_first_proc = true;
         t.End = false;
         Scr_pass(t, 2, true);
