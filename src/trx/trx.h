@@ -129,6 +129,8 @@ struct Trx {
     std::vector<kv::cod::Record_t> R_buffer = std::vector<kv::cod::Record_t>(kRBufSize);
     Proc_t Cur_proc;
     std::vector<Lbl_tab_t> Lbl_tab;
+    // The first entry of each label name in Lbl_tab.
+    std::unordered_map<std::uint32_t, std::size_t> Lbl_first;
     // Frame patterns compared byte for byte (R_init).
     kv::cod::Record_t R_push_bp, R_push_si, R_push_di, R_pop_bp, R_pop_si, R_pop_di,
         R_mov_bp_sp, R_mov_sp_bp;

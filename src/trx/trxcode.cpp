@@ -102,11 +102,20 @@ Rec Found(Trx&, unsigned code, Rec from, Rec to) {
 
 // --- Labels -------------------------------------------------------------
 
-void Lbl_init(Trx& t) { t.Lbl_tab.clear(); }
+void Lbl_init(Trx& t) {
+    t.Lbl_tab.clear();
+    t.Lbl_first.clear();
+}
 
 void Lbl_insert(Trx& t, Rec r) {
     if (t.Lbl_tab.size() >= kLblTabSize) Fail(t, "Labels table overflow");
+    t.Lbl_first.try_emplace(r->label.name_code, t.Lbl_tab.size());
     t.Lbl_tab.push_back({r->label.name_code, r, r->label.ref_num});
+}
+
+Lbl_tab_t* Lbl_find(Trx& t, std::uint32_t name) {
+    const auto it = t.Lbl_first.find(name);
+    return it == t.Lbl_first.end() ? nullptr : &t.Lbl_tab[it->second];
 }
 
 void Lbl_refresh(Trx& t) {
@@ -114,9 +123,8 @@ void Lbl_refresh(Trx& t) {
 }
 
 Rec Lbl_ptr(Trx& t, std::uint32_t name) {
-    for (const auto& l : t.Lbl_tab)
-        if (l.lbl_name == name) return l.ptr;
-    return nullptr;
+    const Lbl_tab_t* l = Lbl_find(t, name);
+    return l ? l->ptr : nullptr;
 }
 
 void Lbl_exchange(Trx& t, Rec r, Rec r1) {
@@ -136,8 +144,8 @@ void Lbl_add(Trx& t, std::uint32_t name) {
 
 int Lbl_delete(Trx& t, Rec jump) {
     const std::uint32_t name = Jmp_target(*jump);
-    auto it = std::find_if(t.Lbl_tab.begin(), t.Lbl_tab.end(), [&](const Lbl_tab_t& l) { return l.lbl_name == name; });
-    if (it == t.Lbl_tab.end()) Internal(t, "Label not found %s %d", "TRXCODE", __LINE__);
+    Lbl_tab_t* it = Lbl_find(t, name);
+    if (!it) Internal(t, "Label not found %s %d", "TRXCODE", __LINE__);
     // A count already at 0 came from a listing line without "N-Ref=": the
     // label stays.
     if (it->ref_num == 0 || --it->ref_num != 0) return 0;
@@ -157,10 +165,13 @@ namespace {
 // references as there are such jumps, so that releasing them one by one
 // never deletes a label that a remaining jump still needs.
 void Lbl_count_refs(Trx& t) {
+    std::vector<std::uint32_t> targets;
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
+        if (Is_jump_code(r->code)) targets.push_back(Jmp_target(*r));
+    std::sort(targets.begin(), targets.end());
     for (auto& l : t.Lbl_tab) {
-        std::uint16_t jumps = 0;
-        for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-            if (Is_jump_code(r->code) && Jmp_target(*r) == l.lbl_name) ++jumps;
+        const auto [from, to] = std::equal_range(targets.begin(), targets.end(), l.lbl_name);
+        const auto jumps = static_cast<std::uint16_t>(to - from);
         if (jumps <= l.ref_num) continue;
         l.ref_num = jumps;
         Rec label = R_ptr_back(t, l.ptr, 1);

@@ -521,10 +521,9 @@ unsigned continue_refs(Trx& t, Rec b, Rec x) {
     return n;
 }
 
-std::uint16_t label_refs(const Trx& t, const Record_t& l) {
-    for (const auto& entry : t.Lbl_tab)
-        if (entry.lbl_name == l.label.name_code) return entry.ref_num;
-    return 0;
+std::uint16_t label_refs(Trx& t, const Record_t& l) {
+    const Lbl_tab_t* entry = Lbl_find(t, l.label.name_code);
+    return entry ? entry->ref_num : 0;
 }
 
 }  // namespace
