@@ -41,6 +41,23 @@ const Default_reg_t* Find_default(const kv::cod::Record_t* r);
 
 // X covers R: X is R, or a word register whose half is R.
 bool Covers(unsigned x, unsigned reg);
+
+// A set of registers, bit n for register number n (register numbers are
+// below 32: the file holds five bits of them). The register questions
+// below are answered from the sets a record's operands give.
+using Reg_set = std::uint32_t;
+// The register and, for a word register, its halves.
+constexpr Reg_set Cover_set(unsigned x) {
+    if (x == 0 || x >= 32) return 0;
+    const Reg_set halves = x >= kv::cod::R_AX && x <= kv::cod::R_DX ? Reg_set{3} << (kv::cod::R_AL + 2 * (x - kv::cod::R_AX)) : 0;
+    return Reg_set{1} << x | halves;
+}
+// Every register that Opr_chng_reg / Opr_use_reg / Reg_default_use /
+// Reg_default_chng answer true for.
+Reg_set Opr_chng_set(const kv::cod::Record_t* r, unsigned i);
+Reg_set Opr_use_set(const kv::cod::Record_t* r, unsigned i);
+Reg_set Default_use_set(const kv::cod::Record_t* r);
+Reg_set Default_chng_set(const kv::cod::Record_t* r);
 bool Reg_default_use(const kv::cod::Record_t* r, unsigned reg);
 bool Reg_default_chng(const kv::cod::Record_t* r, unsigned reg);
 bool Spec_instr_chng(Trx& t, const kv::cod::Record_t* r, unsigned reg, unsigned i);
