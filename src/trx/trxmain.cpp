@@ -202,12 +202,36 @@ const Var_dscr_t& Var_find(const Trx& t, std::uint32_t name) {
 
 // --- Output -------------------------------------------------------------
 
+namespace {
+
+// What TextWriter::write does, without a search call per piece: the text
+// comes in pieces of a few characters.
+bool write_text(kv::TextWriter& w, std::string_view text) {
+    if (!w.is_open()) return false;
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    for (const char* c = from; c < end; ++c) {
+        if (*c != '\n') continue;
+        w.put(std::string_view(from, static_cast<std::size_t>(c - from)));
+        w.put_line_end();
+        from = c + 1;
+    }
+    w.put(std::string_view(from, static_cast<std::size_t>(end - from)));
+    return w.commit();
+}
+
+// A short write fails the procedure, once.
+void check_written(Trx& t, bool ok) {
+    if (ok || t.in_write_fail) return;
+    t.in_write_fail = true;
+    Fail(t, "Write error");
+}
+
+}  // namespace
+
 int Put_text(Trx& t, std::string_view text) {
     t.Put_count += text.size();
-    if (!t.fp.write(text) && !t.in_write_fail) {
-        t.in_write_fail = true;
-        Fail(t, "Write error");
-    }
+    check_written(t, write_text(t.fp, text));
     return static_cast<int>(text.size());
 }
 
@@ -237,7 +261,12 @@ void PutNL(Trx& t) {
 
 void Put_new_line(Trx& t) {
     PutNL(t);
-    if (t.Level > 0) Put_text(t, std::string(static_cast<std::size_t>(t.Level), '\t'));
+    if (t.Level <= 0) return;
+    const auto tabs = static_cast<std::size_t>(t.Level);
+    t.Put_count += tabs;
+    const bool open = t.fp.is_open();
+    if (open) t.fp.put_run('\t', tabs);
+    check_written(t, open && t.fp.commit());
 }
 
 // --- Errors -------------------------------------------------------------
