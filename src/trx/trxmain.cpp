@@ -235,6 +235,27 @@ int Put_text(Trx& t, std::string_view text) {
     return static_cast<int>(text.size());
 }
 
+int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::size_t n) {
+    // The buffer is taken while in use: a failure comment written from
+    // within Put_text starts on a buffer of its own.
+    std::string out = std::move(t.put_buf);
+    out.clear();
+    std::size_t next = 0;
+    for (std::size_t pos = 0; pos < fmt.size(); ++pos) {
+        if (fmt[pos] != '%') {
+            out += fmt[pos];
+            continue;
+        }
+        if (pos + 1 >= fmt.size() || fmt[pos + 1] != 's' || next == n) return -1;
+        out += texts[next++];
+        ++pos;
+    }
+    if (next != n) return -1;
+    const int written = Put_text(t, out);
+    t.put_buf = std::move(out);
+    return written;
+}
+
 namespace {
 
 void page_header(Trx& t) {
