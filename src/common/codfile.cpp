@@ -106,6 +106,16 @@ RecordBytes encode_record(const Record_t& r) {
     return b;
 }
 
+bool same_encoding(const Record_t& a, const Record_t& b) {
+    if (static_cast<std::uint8_t>(a.code) != static_cast<std::uint8_t>(b.code)) return false;
+    if (body_of(a.code) != Body::Instr || body_of(b.code) != Body::Instr) return encode_record(a) == encode_record(b);
+    for (std::size_t i = 0; i < a.instr.size(); ++i) {
+        const Operand_t &x = a.instr[i], &y = b.instr[i];
+        if (x.type != y.type || pack_bits(x) != pack_bits(y) || x.name_code != y.name_code) return false;
+    }
+    return true;
+}
+
 Record_t decode_record(const RecordBytes& b) {
     Record_t r;
     r.code = b[0];

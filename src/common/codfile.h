@@ -113,6 +113,9 @@ enum class Body { Instr, Proc, Label, Comment };
 Body body_of(unsigned code);
 
 RecordBytes encode_record(const Record_t& r);
+// Whether the two records have the same bytes in a file; two instructions
+// are compared field by field, without encoding them.
+bool same_encoding(const Record_t& a, const Record_t& b);
 // Decodes 15 bytes; the unused body members stay zero.
 Record_t decode_record(const RecordBytes& b);
 

@@ -47,11 +47,15 @@ bool Covers(unsigned x, unsigned reg);
 // below are answered from the sets a record's operands give.
 using Reg_set = std::uint32_t;
 // The register and, for a word register, its halves.
-constexpr Reg_set Cover_set(unsigned x) {
-    if (x == 0 || x >= 32) return 0;
-    const Reg_set halves = x >= kv::cod::R_AX && x <= kv::cod::R_DX ? Reg_set{3} << (kv::cod::R_AL + 2 * (x - kv::cod::R_AX)) : 0;
-    return Reg_set{1} << x | halves;
-}
+inline constexpr std::array<Reg_set, 32> kCoverSets = [] {
+    std::array<Reg_set, 32> sets{};
+    for (unsigned x = 1; x < 32; ++x) {
+        const bool word = x >= kv::cod::R_AX && x <= kv::cod::R_DX;
+        sets[x] = Reg_set{1} << x | (word ? Reg_set{3} << (kv::cod::R_AL + 2 * (x - kv::cod::R_AX)) : 0);
+    }
+    return sets;
+}();
+constexpr Reg_set Cover_set(unsigned x) { return x < kCoverSets.size() ? kCoverSets[x] : 0; }
 // Every register that Opr_chng_reg / Opr_use_reg / Reg_default_use /
 // Reg_default_chng answer true for.
 Reg_set Opr_chng_set(const kv::cod::Record_t* r, unsigned i);

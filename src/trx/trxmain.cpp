@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -204,14 +205,27 @@ const Var_dscr_t& Var_find(const Trx& t, std::uint32_t name) {
 
 namespace {
 
+// The first '\n' of [c, end), or end: eight characters at a time, a word
+// with no '\n' byte being one whose bytes xor '\n' are all non-zero.
+const char* line_end(const char* c, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    for (; end - c >= 8; c += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, c, sizeof w);
+        const std::uint64_t x = w ^ (kOnes * '\n');
+        if (((x - kOnes) & ~x & kHighs) != 0) break;
+    }
+    while (c < end && *c != '\n') ++c;
+    return c;
+}
+
 // What TextWriter::write does, without a search call per piece: the text
 // comes in pieces of a few characters.
 bool write_text(kv::TextWriter& w, std::string_view text) {
     if (!w.is_open()) return false;
     const char* from = text.data();
     const char* const end = from + text.size();
-    for (const char* c = from; c < end; ++c) {
-        if (*c != '\n') continue;
+    for (const char* c = line_end(from, end); c < end; c = line_end(from, end)) {
         w.put(std::string_view(from, static_cast<std::size_t>(c - from)));
         w.put_line_end();
         from = c + 1;
@@ -241,14 +255,13 @@ int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::
     std::string out = std::move(t.put_buf);
     out.clear();
     std::size_t next = 0;
-    for (std::size_t pos = 0; pos < fmt.size(); ++pos) {
-        if (fmt[pos] != '%') {
-            out += fmt[pos];
-            continue;
-        }
-        if (pos + 1 >= fmt.size() || fmt[pos + 1] != 's' || next == n) return -1;
+    for (std::size_t pos = 0; pos < fmt.size();) {
+        const std::size_t pct = std::min(fmt.find('%', pos), fmt.size());
+        out.append(fmt, pos, pct - pos);
+        if (pct == fmt.size()) break;
+        if (pct + 1 == fmt.size() || fmt[pct + 1] != 's' || next == n) return -1;
         out += texts[next++];
-        ++pos;
+        pos = pct + 2;
     }
     if (next != n) return -1;
     const int written = Put_text(t, out);

@@ -13,12 +13,7 @@ using namespace kv::cod;
 
 namespace {
 
-// Records whose code bytes differ cannot be equal: most are told apart
-// without encoding them.
-bool same_bytes(const Record_t& a, const Record_t& b) {
-    if (static_cast<std::uint8_t>(a.code) != static_cast<std::uint8_t>(b.code)) return false;
-    return encode_record(a) == encode_record(b);
-}
+bool same_bytes(const Record_t& a, const Record_t& b) { return same_encoding(a, b); }
 
 // Searches forward from Cur_proc.start up to the first label or the end.
 template <class Pred>
