@@ -118,6 +118,12 @@ bool same_encoding(const Record_t& a, const Record_t& b) {
 
 Record_t decode_record(const RecordBytes& b) {
     Record_t r;
+    decode_record_to(b.data(), r);
+    return r;
+}
+
+void decode_record_to(const std::uint8_t* b, Record_t& r) {
+    r = Record_t{};
     r.code = b[0];
     switch (body_of(r.code)) {
     case Body::Proc:
@@ -130,14 +136,13 @@ Record_t decode_record(const RecordBytes& b) {
         r.label.ref_num = static_cast<std::uint16_t>(get16(&b[6]));
         break;
     case Body::Comment:
-        std::copy(b.begin() + 1, b.end(), r.text.begin());
+        std::copy(b + 1, b + kRecordSize, r.text.begin());
         break;
     case Body::Instr:
         r.instr[0] = decode_operand(&b[1]);
         r.instr[1] = decode_operand(&b[8]);
         break;
     }
-    return r;
 }
 
 std::vector<Record_t> comment_records(std::string_view text) {

@@ -229,10 +229,8 @@ bool operand_ok(const Operand_t& o) {
 
 void read_one(Trx& t, Record_t& r) {
     if (t.cod.size() - t.cod_at < kRecordSize) Fatal(t, " Bad read ");
-    RecordBytes b;
-    std::copy_n(t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_at), kRecordSize, b.begin());
+    decode_record_to(t.cod.data() + t.cod_at, r);
     t.cod_at += kRecordSize;
-    r = decode_record(b);
     const bool instr = body_of(r.code) == Body::Instr;
     if (r.code > kLastFileCode || (instr && !(operand_ok(r.instr[0]) && operand_ok(r.instr[1]))))
         Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
