@@ -191,9 +191,65 @@ const Default_sets& default_sets(const Record_t* r) {
     return r->code < kDefaultSets.size() ? kDefaultSets[r->code] : kNone;
 }
 
-bool is_load_pointer(unsigned code) { return code == I_LDS || code == I_LES; }
+constexpr bool is_load_pointer(unsigned code) { return code == I_LDS || code == I_LES; }
 
 Reg_set reg_operand_set(const Operand_t& o) { return o.mode == MODE_REG ? Cover_set(o.reg1) : 0; }
+
+// The operand class of an instruction turned into masks, so that the set
+// of one operand is one formula for every class. With `opr` the register
+// operand (and halves), `named` every register the operand names:
+//   changed = all | (opr & keep) | (implicit & ~(opr & cut))
+//   read    = seg | (implicit read & ~named) | (named & (all | (opr & keep) | (implicit & ~(opr & cut))))
+// (an operand that addresses memory reads all it names).
+struct Opr_masks {
+    Reg_set all = 0, keep = 0, cut = 0, implicit = 0;
+};
+struct Reg_row {
+    std::array<Opr_masks, 2> chng{}, use{};
+    Reg_set implicit_use = 0;
+};
+
+constexpr Opr_masks chng_masks(unsigned code, unsigned i) {
+    const Instruct_dscr_t& d = kInstrTab[code];
+    const Reg_set implicit = kDefaultSets[code].chng;
+    switch (d.arg_num) {
+        case 0: return {};
+        case ARG_ALL: return {kAllRegs, 0, 0, 0};
+        case ARG_IMPLICIT: return {0, 0, 0, implicit};
+        // lds and les write their register operand; the others of the
+        // class change only their implicit registers.
+        case ARG_SPEC: return is_load_pointer(code) ? Opr_masks{0, kAllRegs, 0, implicit} : Opr_masks{0, 0, kAllRegs, implicit};
+        default: return (d.arg_usage[i] & U_WRITE) ? Opr_masks{0, kAllRegs, 0, 0} : Opr_masks{};
+    }
+}
+
+constexpr Opr_masks use_masks(unsigned code, unsigned i) {
+    const Instruct_dscr_t& d = kInstrTab[code];
+    const Reg_set implicit = kDefaultSets[code].use;
+    switch (d.arg_num) {
+        case ARG_ALL: return {kAllRegs, 0, 0, 0};
+        case ARG_IMPLICIT: return {0, 0, 0, implicit};
+        // A register operand of lds and les is written, not read.
+        case ARG_SPEC: return is_load_pointer(code) ? Opr_masks{0, 0, kAllRegs, implicit} : Opr_masks{0, kAllRegs, kAllRegs, implicit};
+        default: return (d.arg_usage[i] & U_READ) ? Opr_masks{kAllRegs, 0, 0, 0} : Opr_masks{};
+    }
+}
+
+// Rows for the instruction codes (below COD_LABEL); the others touch no
+// register.
+constexpr std::array<Reg_row, COD_LABEL> kRegRows = [] {
+    std::array<Reg_row, COD_LABEL> rows{};
+    for (unsigned code = 0; code < COD_LABEL; ++code) {
+        for (unsigned i = 0; i < 2; ++i) {
+            rows[code].chng[i] = chng_masks(code, i);
+            rows[code].use[i] = code <= I_IRET ? use_masks(code, i) : Opr_masks{};
+        }
+        rows[code].implicit_use = code <= I_IRET ? kDefaultSets[code].use : 0;
+    }
+    return rows;
+}();
+
+Reg_set apply(const Opr_masks& m, Reg_set opr) { return m.all | (opr & m.keep) | (m.implicit & ~(opr & m.cut)); }
 
 bool has(Reg_set s, unsigned reg) { return reg < 32 && ((s >> reg) & 1u) != 0; }
 
@@ -243,38 +299,21 @@ bool Spec_instr_use(Trx& t, const Record_t* r, unsigned reg, unsigned i) {
 
 Reg_set Opr_chng_set(const Record_t* r, unsigned i) {
     if (r->code >= COD_LABEL) return 0;
-    const Instruct_dscr_t& d = kInstrTab[r->code];
-    const Reg_set opr = reg_operand_set(r->instr[i]);
-    switch (d.arg_num) {
-        case 0: return 0;
-        case ARG_ALL: return kAllRegs;
-        case ARG_IMPLICIT: return Default_chng_set(r);
-        // lds and les write their register operand; the others of the
-        // class change only their implicit registers.
-        case ARG_SPEC: return is_load_pointer(r->code) ? opr | Default_chng_set(r) : Default_chng_set(r) & ~opr;
-        default: return (d.arg_usage[i] & U_WRITE) ? opr : 0;
-    }
+    return apply(kRegRows[r->code].chng[i], reg_operand_set(r->instr[i]));
 }
 
 Reg_set Opr_use_set(const Record_t* r, unsigned i) {
     if (r->code > I_IRET) return 0;
+    const Reg_row& row = kRegRows[r->code];
     const Operand_t& o = r->instr[i];
     const Reg_set seg = o.seg_pref < std::size(kSegPrefReg) ? Cover_set(kSegPrefReg[o.seg_pref]) : 0;
     // The registers the operand names; the others are read when implicit.
     const Reg_set named = Cover_set(o.reg1) | (o.reg2 < 32 ? Reg_set{1} << o.reg2 : 0);
-    const Reg_set others = seg | (Default_use_set(r) & ~named);
+    const Reg_set others = seg | (row.implicit_use & ~named);
     // The registers that form a memory address are read, whatever the
     // instruction does with the memory.
     if (o.mode == MODE_INDIRECT) return others | named;
-    const Instruct_dscr_t& d = kInstrTab[r->code];
-    const Reg_set opr = reg_operand_set(o);
-    switch (d.arg_num) {
-        case ARG_ALL: return others | named;
-        case ARG_IMPLICIT: return others | (named & Default_use_set(r));
-        case ARG_SPEC:
-            return others | (named & ((is_load_pointer(r->code) ? 0 : opr) | (Default_use_set(r) & ~opr)));
-        default: return (d.arg_usage[i] & U_READ) ? others | named : others;
-    }
+    return others | (named & apply(row.use[i], reg_operand_set(o)));
 }
 
 bool Opr_chng_reg(Trx&, const Record_t* r, unsigned reg, unsigned i) { return has(Opr_chng_set(r, i), reg); }
