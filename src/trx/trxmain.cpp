@@ -255,16 +255,16 @@ int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::
     std::string out = std::move(t.put_buf);
     out.clear();
     std::size_t next = 0;
-    for (std::size_t pos = 0; pos < fmt.size();) {
+    bool plain = true;
+    for (std::size_t pos = 0; plain && pos < fmt.size();) {
         const std::size_t pct = std::min(fmt.find('%', pos), fmt.size());
         out.append(fmt, pos, pct - pos);
         if (pct == fmt.size()) break;
-        if (pct + 1 == fmt.size() || fmt[pct + 1] != 's' || next == n) return -1;
-        out += texts[next++];
+        plain = pct + 1 < fmt.size() && fmt[pct + 1] == 's' && next < n;
+        if (plain) out += texts[next++];
         pos = pct + 2;
     }
-    if (next != n) return -1;
-    const int written = Put_text(t, out);
+    const int written = plain && next == n ? Put_text(t, out) : -1;
     t.put_buf = std::move(out);
     return written;
 }
