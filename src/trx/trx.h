@@ -153,8 +153,10 @@ struct Trx {
     bool is_first_proc = true;
     unsigned proc_num = 0;
     std::FILE* inp_f = nullptr;
-    std::vector<std::uint8_t> cod;  // the .COD file's bytes
-    std::size_t cod_at = 0;         // where the next record starts
+    // Bytes of the .COD file read ahead: the next record starts at cod_at,
+    // the bytes read end at cod_end.
+    std::vector<std::uint8_t> cod;
+    std::size_t cod_at = 0, cod_end = 0;
     std::string inp_path;  // the .COD file as found on disk
 
     // Module states.

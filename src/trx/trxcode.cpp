@@ -227,8 +227,22 @@ bool operand_ok(const Operand_t& o) {
     return o.type <= OPR_SEGMENT && o.seg_pref <= SEG_SS && o.reg1 <= R_SP;
 }
 
+// Keeps at least one record's bytes ahead in the read buffer while the file
+// has them: the file is read in large blocks, not a record at a time.
+bool fill_code_buffer(Trx& t) {
+    constexpr std::size_t kBlock = 1 << 16;
+    if (t.cod_end - t.cod_at >= kRecordSize) return true;
+    const std::size_t left = t.cod_end - t.cod_at;
+    t.cod.resize(kBlock);
+    std::copy(t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_at), t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_end),
+              t.cod.begin());
+    t.cod_at = 0;
+    t.cod_end = left + std::fread(t.cod.data() + left, 1, kBlock - left, t.inp_f);
+    return t.cod_end >= kRecordSize;
+}
+
 void read_one(Trx& t, Record_t& r) {
-    if (t.cod.size() - t.cod_at < kRecordSize) Fatal(t, " Bad read ");
+    if (!fill_code_buffer(t)) Fatal(t, " Bad read ");
     decode_record_to(t.cod.data() + t.cod_at, r);
     t.cod_at += kRecordSize;
     const bool instr = body_of(r.code) == Body::Instr;
@@ -543,16 +557,10 @@ namespace {
 
 enum class PassKind { Args, Declare, Translate };
 
-// The passes read the records from memory: the whole .COD file, read once.
-void load_code(Trx& t) {
-    constexpr std::size_t kChunk = 1 << 16;
-    std::size_t have = 0;
-    do {
-        t.cod.resize(have + kChunk);
-        have += std::fread(t.cod.data() + have, 1, kChunk, t.inp_f);
-    } while (have == t.cod.size());
-    t.cod.resize(have);
-    t.cod_at = 0;
+// Every pass reads the .COD file from its start.
+void rewind_code(Trx& t) {
+    std::rewind(t.inp_f);
+    t.cod_at = t.cod_end = 0;
 }
 
 void run_pass(Trx& t, PassKind kind) {
@@ -593,7 +601,7 @@ void declaration_pass(Trx& t) {
     run_pass(t, PassKind::Declare);
     t.Quiet = false;
     t.Pass = pass;
-    t.cod_at = 0;
+    rewind_code(t);
     t.is_first_proc = true;
     t.End = false;
     Put_declarations(t);
@@ -604,7 +612,6 @@ void declaration_pass(Trx& t) {
 void Process_code(Trx& t) {
     t.inp_f = kv::open_existing(t.Inp_name, "rb");
     if (!t.inp_f) Fatal(t, "Can't open file \"%s\"", t.Inp_name);
-    load_code(t);
     if (!t.fp.open(t.C_name, true)) Fatal(t, "Can't open file \"%s\"", t.C_name);
     F_write_header(t);
     R_init(t);
@@ -612,7 +619,7 @@ void Process_code(Trx& t) {
         t.Pass = 0;
         Scr_pass(t, 1, true);
         run_pass(t, PassKind::Args);
-        t.cod_at = 0;
+        rewind_code(t);
         t.is_first_proc = true;
         t.End = false;
         Scr_pass(t, 2, true);
