@@ -279,7 +279,10 @@ void page_header(Trx& t) {
 }  // namespace
 
 void PutNL(Trx& t) {
-    Put_text(t, "\n");
+    ++t.Put_count;
+    const bool open = t.fp.is_open();
+    if (open) t.fp.put_line_end();
+    check_written(t, open && t.fp.commit());
     if (!t.Opt_paging) return;
     if (t.curpagenum == 0 && t.Begin) {
         t.Begin = 0;
