@@ -345,6 +345,9 @@ void table_step(Trx& t, Rec r) {
 
 // --- Words and halves ---------------------------------------------------
 
+// Whether both halves of the word hold something; a word is known only so.
+bool halves_known(const RM_Table_arr& tab, unsigned word) { return tab[low_of(word)].def && tab[high_of(word)].def; }
+
 // The word from its halves: two numbers make a number, two halves of one
 // memory word give that word; anything else: unknown.
 RM_Table_t word_from_halves(const RM_Table_arr& tab, unsigned word) {
@@ -400,6 +403,7 @@ void RM_Table_refresh(Trx& t, Rec r) {
 
 void HL_to_X(Trx& t, Rec) {
     for (unsigned w = R_AX; w <= R_DX; ++w) {
+        if (!halves_known(table(t), w)) continue;
         const RM_Table_t e = word_from_halves(table(t), w);
         if (e.def) table(t)[w] = e;
     }
@@ -413,7 +417,7 @@ void X_to_HL(Trx& t, Rec r) {
             continue;
         }
         forget_unset_changes(t, changes, low_of(w), high_of(w));
-        table(t)[w] = word_from_halves(table(t), w);
+        table(t)[w] = halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{};
     }
     forget_unset_changes(t, changes, R_SI, R_DI);
     forget_unset_changes(t, changes, R_BP, R_SP);
@@ -575,7 +579,7 @@ bool changes_unhideable(const Record_t* r) {
 }
 
 bool can_hide(Trx& t, Rec r) {
-    if (!is_record_of_code(r) || r->code == I_NOP) return false;
+    if (!is_record_of_code(r) || r->code == I_NOP || !shape_ok(r)) return false;
     Regs_Of_Instr(t, r);
     const Reg_set by_operands = Opr_chng_set(r, 0) | Opr_chng_set(r, 1);
     unsigned changes = 0;
@@ -584,12 +588,15 @@ bool can_hide(Trx& t, Rec r) {
         if (!table(t)[reg].def) return false;
         if (has(by_operands, reg)) ++changes;
     }
-    return changes != 0 && shape_ok(r) && !changes_unhideable(r) && !writes_memory(t, r);
+    return changes != 0 && !changes_unhideable(r) && !writes_memory(t, r);
 }
 
 }  // namespace
 
 void Hide_Down_Or_Put(Trx& t, Rec r) {
+    bool any_known = false;
+    for (unsigned reg = R_SI; reg <= R_DH; ++reg) any_known = any_known || old_table(t)[reg].def;
+    if (!any_known) return;
     const bool writes_mem = writes_memory(t, r);
     const Rec_sets s{rec_change_set(r), rec_use_set(r)};
     for (unsigned reg = R_SI; reg <= R_DH; ++reg) {
