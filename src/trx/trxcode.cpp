@@ -183,31 +183,38 @@ void Lbl_count_refs(Trx& t) {
 
 // --- Names --------------------------------------------------------------
 
+namespace {
+
+// A name and its number, as "name%u" writes them.
+std::string numbered(const char* name, unsigned n) { return name + std::to_string(n); }
+
+}  // namespace
+
 std::string Make_name(Trx& t, int name_type, std::uint32_t code) {
     const auto low = static_cast<std::uint16_t>(code & 0xFFFFu);
     switch (name_type) {
         case NT_VAR:
             return kv::format("var%d_%x", static_cast<std::int16_t>(code >> 16), low);
         case NT_LABEL:
-            return kv::format("label_%u", code);
+            return numbered("label_", code);
         case NT_PROC:
             if (code == kMainCode) return "main";
             if (code == kUnknownCode) return "proc_oops_";
-            if (code >= kPseudoProcBase && code < kUnknownCode) return kv::format("pseudo_proc_%u", code - kPseudoProcBase);
-            return kv::format("proc_%u", code);
+            if (code >= kPseudoProcBase && code < kUnknownCode) return numbered("pseudo_proc_", code - kPseudoProcBase);
+            return numbered("proc_", code);
         case NT_SEG:
-            if (code < 10000) return kv::format("CODE_SEG_%u", code);
-            if (code < 20000) return kv::format("DATA_SEG_%u", code - 10000);
-            if (code < 30000) return kv::format("STACK_SEG_%u", code - 20000);
+            if (code < 10000) return numbered("CODE_SEG_", code);
+            if (code < 20000) return numbered("DATA_SEG_", code - 10000);
+            if (code < 30000) return numbered("STACK_SEG_", code - 20000);
             // A segment of no class: SEG_n, as the data section names it.
-            if (code < kPlainSegCode) return kv::format("EXTRA_SEG_%u", code - 30000);
-            return kv::format("SEG_%u", code - kPlainSegCode);
+            if (code < kPlainSegCode) return numbered("EXTRA_SEG_", code - 30000);
+            return numbered("SEG_", code - kPlainSegCode);
         case NT_ARG:
-            return kv::format("arg%u", Get_stack_num(t, static_cast<std::int16_t>(low)));
+            return numbered("arg", Get_stack_num(t, static_cast<std::int16_t>(low)));
         case NT_LOC:
-            return kv::format("loc%u", Get_stack_num(t, static_cast<std::int16_t>(low)));
+            return numbered("loc", Get_stack_num(t, static_cast<std::int16_t>(low)));
         case NT_REG:
-            return kv::format("reg%u", code);
+            return numbered("reg", code);
         default:
             Internal(t, " Bad name type %s %d ", "TRXCODE", __LINE__);
     }
