@@ -5,7 +5,8 @@ examples/, of the fixtures in tests/fixtures (built with nasm, fasm or bcc),
 of a generated program (gen_exe.py) and of the trx fuzz inputs, with each
 option set below, and compares the C file, the standard output, the
 standard error, the exit status and which files are left. The inputs are
-made once, with the dsx and prxparse of BIN_DIR, and kept in WORK_DIR.
+made once, with the dsx and prxparse of BIN_DIR, and kept in WORK_DIR
+(made again for a program whose place in the list changed).
 Usage: trx_same.py OLD_TRX NEW_TRX BIN_DIR WORK_DIR [PROGRAM_DIR]"""
 import filecmp
 import os
@@ -58,7 +59,7 @@ def make_inputs(bins, work, program_dir):
     for i, prog in enumerate(programs(program_dir) + build_fixtures(work)):
         base = os.path.join(work, 'in%03d' % i)
         bases.append(base)
-        if os.path.exists(base + '.data.r'):
+        if os.path.exists(base + '.data.r') and os.path.exists(base + '.name') and open(base + '.name').read() == prog:
             continue
         subprocess.run([os.path.join(bins, 'dsx'), '-p3', '-a', '-o', base + '.ASM', prog],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
