@@ -106,8 +106,24 @@ RecordBytes encode_record(const Record_t& r) {
     return b;
 }
 
+bool same_encoding(const Record_t& a, const Record_t& b) {
+    if (static_cast<std::uint8_t>(a.code) != static_cast<std::uint8_t>(b.code)) return false;
+    if (body_of(a.code) != Body::Instr || body_of(b.code) != Body::Instr) return encode_record(a) == encode_record(b);
+    for (std::size_t i = 0; i < a.instr.size(); ++i) {
+        const Operand_t &x = a.instr[i], &y = b.instr[i];
+        if (x.type != y.type || pack_bits(x) != pack_bits(y) || x.name_code != y.name_code) return false;
+    }
+    return true;
+}
+
 Record_t decode_record(const RecordBytes& b) {
     Record_t r;
+    decode_record_to(b.data(), r);
+    return r;
+}
+
+void decode_record_to(const std::uint8_t* b, Record_t& r) {
+    r = Record_t{};
     r.code = b[0];
     switch (body_of(r.code)) {
     case Body::Proc:
@@ -120,14 +136,13 @@ Record_t decode_record(const RecordBytes& b) {
         r.label.ref_num = static_cast<std::uint16_t>(get16(&b[6]));
         break;
     case Body::Comment:
-        std::copy(b.begin() + 1, b.end(), r.text.begin());
+        std::copy(b + 1, b + kRecordSize, r.text.begin());
         break;
     case Body::Instr:
         r.instr[0] = decode_operand(&b[1]);
         r.instr[1] = decode_operand(&b[8]);
         break;
     }
-    return r;
 }
 
 std::vector<Record_t> comment_records(std::string_view text) {

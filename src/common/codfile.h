@@ -113,8 +113,13 @@ enum class Body { Instr, Proc, Label, Comment };
 Body body_of(unsigned code);
 
 RecordBytes encode_record(const Record_t& r);
+// Whether the two records have the same bytes in a file; two instructions
+// are compared field by field, without encoding them.
+bool same_encoding(const Record_t& a, const Record_t& b);
 // Decodes 15 bytes; the unused body members stay zero.
 Record_t decode_record(const RecordBytes& b);
+// The same into `r`, from kRecordSize bytes at `b`.
+void decode_record_to(const std::uint8_t* b, Record_t& r);
 
 // The records of one comment text ("/*...*/\n"), 14 characters each, the
 // last padded with zeros.

@@ -76,12 +76,12 @@ const String_regs* string_regs(const Record_t* r) {
 
 unsigned accumulator(const Record_t* r) { return r->instr[0].size == SIZE_BYTE ? R_AL : R_AX; }
 
-bool string_touches(const Record_t* r, unsigned reg, bool change) {
+Reg_set string_touches(const Record_t* r, bool change) {
     const String_regs* s = string_regs(r);
-    if (!s) return false;
+    if (!s) return 0;
     const unsigned a = change ? s->chng1 : s->use1, b = change ? s->chng2 : s->use2;
     const bool acc = change ? s->acc_chng : s->acc_use;
-    return Covers(a, reg) || Covers(b, reg) || (acc && Covers(accumulator(r), reg));
+    return Cover_set(a) | Cover_set(b) | (acc ? Cover_set(accumulator(r)) : 0);
 }
 
 bool is_record_of_code(const Record_t* r) { return r->code < COD_LABEL; }
@@ -117,15 +117,25 @@ bool Known_new(const Trx& t, unsigned reg) {
     return e.def && !(is_half(reg) && split(e));
 }
 
-bool Rec_changes(Trx& t, const Record_t* r, unsigned reg) {
-    if (!is_record_of_code(r)) return false;
-    return Opr_chng_reg(t, r, reg, 0) || Opr_chng_reg(t, r, reg, 1) || string_touches(r, reg, true);
+namespace {
+
+Reg_set rec_change_set(const Record_t* r) {
+    if (!is_record_of_code(r)) return 0;
+    return Opr_chng_set(r, 0) | Opr_chng_set(r, 1) | string_touches(r, true);
 }
 
-bool Rec_uses(Trx& t, const Record_t* r, unsigned reg) {
-    if (!is_record_of_code(r)) return false;
-    return Opr_use_reg(t, r, reg, 0) || Opr_use_reg(t, r, reg, 1) || string_touches(r, reg, false);
+Reg_set rec_use_set(const Record_t* r) {
+    if (!is_record_of_code(r)) return 0;
+    return Opr_use_set(r, 0) | Opr_use_set(r, 1) | string_touches(r, false);
 }
+
+bool has(Reg_set s, unsigned reg) { return reg < 32 && ((s >> reg) & 1u) != 0; }
+
+}  // namespace
+
+bool Rec_changes(Trx&, const Record_t* r, unsigned reg) { return has(rec_change_set(r), reg); }
+
+bool Rec_uses(Trx&, const Record_t* r, unsigned reg) { return has(rec_use_set(r), reg); }
 
 void Regs_Of_Instr(Trx& t, const Record_t* r) {
     const Default_reg_t* d = Find_default(r);
@@ -335,6 +345,9 @@ void table_step(Trx& t, Rec r) {
 
 // --- Words and halves ---------------------------------------------------
 
+// Whether both halves of the word hold something; a word is known only so.
+bool halves_known(const RM_Table_arr& tab, unsigned word) { return tab[low_of(word)].def && tab[high_of(word)].def; }
+
 // The word from its halves: two numbers make a number, two halves of one
 // memory word give that word; anything else: unknown.
 RM_Table_t word_from_halves(const RM_Table_arr& tab, unsigned word) {
@@ -373,9 +386,9 @@ void split_word(Trx& t, unsigned word) {
 
 // A register the record changes that the table step did not set is no
 // longer known.
-void forget_unset_changes(Trx& t, Rec r, unsigned from, unsigned to) {
+void forget_unset_changes(Trx& t, Reg_set changes, unsigned from, unsigned to) {
     for (unsigned reg = from; reg <= to; ++reg)
-        if (!touched(t, reg) && Rec_changes(t, r, reg)) table(t)[reg] = {};
+        if (!touched(t, reg) && has(changes, reg)) table(t)[reg] = {};
 }
 
 }  // namespace
@@ -390,22 +403,24 @@ void RM_Table_refresh(Trx& t, Rec r) {
 
 void HL_to_X(Trx& t, Rec) {
     for (unsigned w = R_AX; w <= R_DX; ++w) {
+        if (!halves_known(table(t), w)) continue;
         const RM_Table_t e = word_from_halves(table(t), w);
         if (e.def) table(t)[w] = e;
     }
 }
 
 void X_to_HL(Trx& t, Rec r) {
+    const Reg_set changes = rec_change_set(r);
     for (unsigned w = R_AX; w <= R_DX; ++w) {
         if (touched(t, w)) {
             split_word(t, w);
             continue;
         }
-        forget_unset_changes(t, r, low_of(w), high_of(w));
-        table(t)[w] = word_from_halves(table(t), w);
+        forget_unset_changes(t, changes, low_of(w), high_of(w));
+        table(t)[w] = halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{};
     }
-    forget_unset_changes(t, r, R_SI, R_DI);
-    forget_unset_changes(t, r, R_BP, R_SP);
+    forget_unset_changes(t, changes, R_SI, R_DI);
+    forget_unset_changes(t, changes, R_BP, R_SP);
 }
 
 // --- Hidden values ------------------------------------------------------
@@ -523,17 +538,23 @@ bool use_folded(Trx& t, Rec r, unsigned reg) {
 
 // A half of a memory word that the record changes without its partner (or
 // the partner without it): the word is written while it is still whole.
-bool split_half_broken(Trx& t, Rec r, unsigned reg) {
-    return is_half(reg) && split(old_table(t)[reg]) && Rec_changes(t, r, reg) != Rec_changes(t, r, partner(reg));
+// What a record does to the registers, worked out once for the questions
+// asked about each of them.
+struct Rec_sets {
+    Reg_set changes, uses;
+};
+
+bool split_half_broken(Trx& t, const Rec_sets& s, unsigned reg) {
+    return is_half(reg) && split(old_table(t)[reg]) && has(s.changes, reg) != has(s.changes, partner(reg));
 }
 
-bool must_write_now(Trx& t, Rec r, unsigned reg, bool writes_mem) {
+bool must_write_now(Trx& t, Rec r, const Rec_sets& s, unsigned reg, bool writes_mem) {
     const RM_Table_t& o = old_table(t)[reg];
-    if (Rec_uses(t, r, reg) && !use_folded(t, r, reg)) return true;
+    if (has(s.uses, reg) && !use_folded(t, r, reg)) return true;
     if (writes_mem && is_memory(o)) return true;
-    if (split_half_broken(t, r, reg)) return true;
+    if (split_half_broken(t, s, reg)) return true;
     // Overwritten before any use: written all the same.
-    return Rec_changes(t, r, reg) && !Rec_uses(t, r, reg) && !(o.used & USED_CONSUMED);
+    return has(s.changes, reg) && !has(s.uses, reg) && !(o.used & USED_CONSUMED);
 }
 
 // --- Hiding records -----------------------------------------------------
@@ -552,39 +573,43 @@ bool shape_ok(const Record_t* r) {
 
 // Hidden values live in SI, DI and the byte halves only: a record that
 // changes BP, SP or a segment register is always written.
-bool changes_unhideable(Trx& t, Rec r) {
-    for (unsigned reg = R_BP; reg <= R_SP; ++reg)
-        if (Rec_changes(t, r, reg)) return true;
-    return false;
+bool changes_unhideable(const Record_t* r) {
+    constexpr Reg_set kUnhideable = ((Reg_set{1} << (R_SP + 1)) - 1) & ~((Reg_set{1} << R_BP) - 1);
+    return (rec_change_set(r) & kUnhideable) != 0;
 }
 
 bool can_hide(Trx& t, Rec r) {
-    if (!is_record_of_code(r) || r->code == I_NOP) return false;
+    if (!is_record_of_code(r) || r->code == I_NOP || !shape_ok(r)) return false;
     Regs_Of_Instr(t, r);
+    const Reg_set by_operands = Opr_chng_set(r, 0) | Opr_chng_set(r, 1);
     unsigned changes = 0;
     for (auto reg : t.rgp.Regs) {
         if (reg == 0) continue;
         if (!table(t)[reg].def) return false;
-        if (Opr_chng_reg(t, r, reg, 0) || Opr_chng_reg(t, r, reg, 1)) ++changes;
+        if (has(by_operands, reg)) ++changes;
     }
-    return changes != 0 && shape_ok(r) && !changes_unhideable(t, r) && !writes_memory(t, r);
+    return changes != 0 && !changes_unhideable(r) && !writes_memory(t, r);
 }
 
 }  // namespace
 
 void Hide_Down_Or_Put(Trx& t, Rec r) {
+    bool any_known = false;
+    for (unsigned reg = R_SI; reg <= R_DH; ++reg) any_known = any_known || old_table(t)[reg].def;
+    if (!any_known) return;
     const bool writes_mem = writes_memory(t, r);
+    const Rec_sets s{rec_change_set(r), rec_use_set(r)};
     for (unsigned reg = R_SI; reg <= R_DH; ++reg) {
         if (!old_table(t)[reg].def) continue;
-        if (old_table(t)[reg].hide && must_write_now(t, r, reg, writes_mem)) {
+        if (old_table(t)[reg].hide && must_write_now(t, r, s, reg, writes_mem)) {
             write_hidden(t, reg, kHideComment);
             continue;
         }
         RM_Table_t& n = table(t)[reg];
-        if (Rec_changes(t, r, reg)) {
+        if (has(s.changes, reg)) {
             if (r->code != I_XCHG) n.hide = 0;
             n.used &= static_cast<std::uint8_t>(~USED_CONSUMED);
-        } else if (Rec_uses(t, r, reg)) {
+        } else if (has(s.uses, reg)) {
             n.used |= USED_CONSUMED;
         }
     }
@@ -613,8 +638,9 @@ void Conv_To_Immediate(Trx& t, Rec r) {
 
 void Delete_If_Possible(Trx& t, Rec r) {
     if (!can_hide(t, r)) return;
+    const Reg_set changes = rec_change_set(r);
     for (unsigned reg = R_SI; reg <= R_DH; ++reg)
-        if (Rec_changes(t, r, reg)) table(t)[reg].hide = 1;
+        if (has(changes, reg)) table(t)[reg].hide = 1;
     if (t.Opt_debug) {
         Put(t, "DELETE: ");
         return;

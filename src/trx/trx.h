@@ -124,11 +124,14 @@ struct Trx {
     bool No_NL = false;
     bool in_write_fail = false;  // a failed write is being reported
     std::size_t Put_count = 0;   // characters written, to see whether a statement wrote any
+    std::string put_buf;         // Put_texts's text, kept for its capacity
 
     // Records of the procedure being handled.
     std::vector<kv::cod::Record_t> R_buffer = std::vector<kv::cod::Record_t>(kRBufSize);
     Proc_t Cur_proc;
     std::vector<Lbl_tab_t> Lbl_tab;
+    // The first entry of each label name in Lbl_tab.
+    std::unordered_map<std::uint32_t, std::size_t> Lbl_first;
     // Frame patterns compared byte for byte (R_init).
     kv::cod::Record_t R_push_bp, R_push_si, R_push_di, R_pop_bp, R_pop_si, R_pop_di,
         R_mov_bp_sp, R_mov_sp_bp;
@@ -150,6 +153,10 @@ struct Trx {
     bool is_first_proc = true;
     unsigned proc_num = 0;
     std::FILE* inp_f = nullptr;
+    // Bytes of the .COD file read ahead: the next record starts at cod_at,
+    // the bytes read end at cod_end.
+    std::vector<std::uint8_t> cod;
+    std::size_t cod_at = 0, cod_end = 0;
     std::string inp_path;  // the .COD file as found on disk
 
     // Module states.

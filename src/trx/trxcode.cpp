@@ -102,11 +102,20 @@ Rec Found(Trx&, unsigned code, Rec from, Rec to) {
 
 // --- Labels -------------------------------------------------------------
 
-void Lbl_init(Trx& t) { t.Lbl_tab.clear(); }
+void Lbl_init(Trx& t) {
+    t.Lbl_tab.clear();
+    t.Lbl_first.clear();
+}
 
 void Lbl_insert(Trx& t, Rec r) {
     if (t.Lbl_tab.size() >= kLblTabSize) Fail(t, "Labels table overflow");
+    t.Lbl_first.try_emplace(r->label.name_code, t.Lbl_tab.size());
     t.Lbl_tab.push_back({r->label.name_code, r, r->label.ref_num});
+}
+
+Lbl_tab_t* Lbl_find(Trx& t, std::uint32_t name) {
+    const auto it = t.Lbl_first.find(name);
+    return it == t.Lbl_first.end() ? nullptr : &t.Lbl_tab[it->second];
 }
 
 void Lbl_refresh(Trx& t) {
@@ -114,9 +123,8 @@ void Lbl_refresh(Trx& t) {
 }
 
 Rec Lbl_ptr(Trx& t, std::uint32_t name) {
-    for (const auto& l : t.Lbl_tab)
-        if (l.lbl_name == name) return l.ptr;
-    return nullptr;
+    const Lbl_tab_t* l = Lbl_find(t, name);
+    return l ? l->ptr : nullptr;
 }
 
 void Lbl_exchange(Trx& t, Rec r, Rec r1) {
@@ -136,8 +144,8 @@ void Lbl_add(Trx& t, std::uint32_t name) {
 
 int Lbl_delete(Trx& t, Rec jump) {
     const std::uint32_t name = Jmp_target(*jump);
-    auto it = std::find_if(t.Lbl_tab.begin(), t.Lbl_tab.end(), [&](const Lbl_tab_t& l) { return l.lbl_name == name; });
-    if (it == t.Lbl_tab.end()) Internal(t, "Label not found %s %d", "TRXCODE", __LINE__);
+    Lbl_tab_t* it = Lbl_find(t, name);
+    if (!it) Internal(t, "Label not found %s %d", "TRXCODE", __LINE__);
     // A count already at 0 came from a listing line without "N-Ref=": the
     // label stays.
     if (it->ref_num == 0 || --it->ref_num != 0) return 0;
@@ -157,10 +165,13 @@ namespace {
 // references as there are such jumps, so that releasing them one by one
 // never deletes a label that a remaining jump still needs.
 void Lbl_count_refs(Trx& t) {
+    std::vector<std::uint32_t> targets;
+    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
+        if (Is_jump_code(r->code)) targets.push_back(Jmp_target(*r));
+    std::sort(targets.begin(), targets.end());
     for (auto& l : t.Lbl_tab) {
-        std::uint16_t jumps = 0;
-        for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-            if (Is_jump_code(r->code) && Jmp_target(*r) == l.lbl_name) ++jumps;
+        const auto [from, to] = std::equal_range(targets.begin(), targets.end(), l.lbl_name);
+        const auto jumps = static_cast<std::uint16_t>(to - from);
         if (jumps <= l.ref_num) continue;
         l.ref_num = jumps;
         Rec label = R_ptr_back(t, l.ptr, 1);
@@ -172,31 +183,38 @@ void Lbl_count_refs(Trx& t) {
 
 // --- Names --------------------------------------------------------------
 
+namespace {
+
+// A name and its number, as "name%u" writes them.
+std::string numbered(const char* name, unsigned n) { return name + std::to_string(n); }
+
+}  // namespace
+
 std::string Make_name(Trx& t, int name_type, std::uint32_t code) {
     const auto low = static_cast<std::uint16_t>(code & 0xFFFFu);
     switch (name_type) {
         case NT_VAR:
             return kv::format("var%d_%x", static_cast<std::int16_t>(code >> 16), low);
         case NT_LABEL:
-            return kv::format("label_%u", code);
+            return numbered("label_", code);
         case NT_PROC:
             if (code == kMainCode) return "main";
             if (code == kUnknownCode) return "proc_oops_";
-            if (code >= kPseudoProcBase && code < kUnknownCode) return kv::format("pseudo_proc_%u", code - kPseudoProcBase);
-            return kv::format("proc_%u", code);
+            if (code >= kPseudoProcBase && code < kUnknownCode) return numbered("pseudo_proc_", code - kPseudoProcBase);
+            return numbered("proc_", code);
         case NT_SEG:
-            if (code < 10000) return kv::format("CODE_SEG_%u", code);
-            if (code < 20000) return kv::format("DATA_SEG_%u", code - 10000);
-            if (code < 30000) return kv::format("STACK_SEG_%u", code - 20000);
+            if (code < 10000) return numbered("CODE_SEG_", code);
+            if (code < 20000) return numbered("DATA_SEG_", code - 10000);
+            if (code < 30000) return numbered("STACK_SEG_", code - 20000);
             // A segment of no class: SEG_n, as the data section names it.
-            if (code < kPlainSegCode) return kv::format("EXTRA_SEG_%u", code - 30000);
-            return kv::format("SEG_%u", code - kPlainSegCode);
+            if (code < kPlainSegCode) return numbered("EXTRA_SEG_", code - 30000);
+            return numbered("SEG_", code - kPlainSegCode);
         case NT_ARG:
-            return kv::format("arg%u", Get_stack_num(t, static_cast<std::int16_t>(low)));
+            return numbered("arg", Get_stack_num(t, static_cast<std::int16_t>(low)));
         case NT_LOC:
-            return kv::format("loc%u", Get_stack_num(t, static_cast<std::int16_t>(low)));
+            return numbered("loc", Get_stack_num(t, static_cast<std::int16_t>(low)));
         case NT_REG:
-            return kv::format("reg%u", code);
+            return numbered("reg", code);
         default:
             Internal(t, " Bad name type %s %d ", "TRXCODE", __LINE__);
     }
@@ -216,8 +234,24 @@ bool operand_ok(const Operand_t& o) {
     return o.type <= OPR_SEGMENT && o.seg_pref <= SEG_SS && o.reg1 <= R_SP;
 }
 
+// Keeps at least one record's bytes ahead in the read buffer while the file
+// has them: the file is read in large blocks, not a record at a time.
+bool fill_code_buffer(Trx& t) {
+    constexpr std::size_t kBlock = 1 << 16;
+    if (t.cod_end - t.cod_at >= kRecordSize) return true;
+    const std::size_t left = t.cod_end - t.cod_at;
+    t.cod.resize(kBlock);
+    std::copy(t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_at), t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_end),
+              t.cod.begin());
+    t.cod_at = 0;
+    t.cod_end = left + std::fread(t.cod.data() + left, 1, kBlock - left, t.inp_f);
+    return t.cod_end >= kRecordSize;
+}
+
 void read_one(Trx& t, Record_t& r) {
-    if (read_record(t.inp_f, r) != ReadStatus::Ok) Fatal(t, " Bad read ");
+    if (!fill_code_buffer(t)) Fatal(t, " Bad read ");
+    decode_record_to(t.cod.data() + t.cod_at, r);
+    t.cod_at += kRecordSize;
     const bool instr = body_of(r.code) == Body::Instr;
     if (r.code > kLastFileCode || (instr && !(operand_ok(r.instr[0]) && operand_ok(r.instr[1]))))
         Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
@@ -530,6 +564,12 @@ namespace {
 
 enum class PassKind { Args, Declare, Translate };
 
+// Every pass reads the .COD file from its start.
+void rewind_code(Trx& t) {
+    std::rewind(t.inp_f);
+    t.cod_at = t.cod_end = 0;
+}
+
 void run_pass(Trx& t, PassKind kind) {
     while (true) {
         Check_esc(t);
@@ -568,7 +608,7 @@ void declaration_pass(Trx& t) {
     run_pass(t, PassKind::Declare);
     t.Quiet = false;
     t.Pass = pass;
-    std::rewind(t.inp_f);
+    rewind_code(t);
     t.is_first_proc = true;
     t.End = false;
     Put_declarations(t);
@@ -586,7 +626,7 @@ void Process_code(Trx& t) {
         t.Pass = 0;
         Scr_pass(t, 1, true);
         run_pass(t, PassKind::Args);
-        std::rewind(t.inp_f);
+        rewind_code(t);
         t.is_first_proc = true;
         t.End = false;
         Scr_pass(t, 2, true);

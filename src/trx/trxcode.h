@@ -15,6 +15,8 @@
 
 namespace trx {
 
+struct Lbl_tab_t;
+
 // Segment codes from here on name segments of no class (SEG_n).
 constexpr std::uint32_t kPlainSegCode = 40000;
 // The pass number of the declaration pass (0 and 1: arguments, translation).
@@ -78,6 +80,8 @@ void Lbl_init(Trx& t);
 void Lbl_insert(Trx& t, Rec label_record);
 void Lbl_refresh(Trx& t);
 Rec Lbl_ptr(Trx& t, std::uint32_t name);
+// The first entry of the label with this name code, or null.
+Lbl_tab_t* Lbl_find(Trx& t, std::uint32_t name);
 void Lbl_exchange(Trx& t, Rec r, Rec r1);
 void Lbl_move(Trx& t, Rec r);
 void Lbl_add(Trx& t, std::uint32_t name);

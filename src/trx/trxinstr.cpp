@@ -163,10 +163,101 @@ const Instruct_dscr_t& Instr_row(Trx& t, unsigned code) {
     return kInstrTab[code];
 }
 
+namespace {
+
+// The row of implicit registers of each record code (-1: none).
+constexpr std::array<std::int8_t, 256> kDefaultOf = [] {
+    std::array<std::int8_t, 256> of{};
+    of.fill(-1);
+    for (std::size_t k = 0; k < std::size(kDefaultsTab); ++k) of[kDefaultsTab[k].code] = static_cast<std::int8_t>(k);
+    return of;
+}();
+
+constexpr Reg_set kAllRegs = ~Reg_set{0};
+
+// The registers an implicit row reads (use) or writes, halves included.
+struct Default_sets {
+    Reg_set use = 0, chng = 0;
+};
+constexpr std::array<Default_sets, 256> kDefaultSets = [] {
+    std::array<Default_sets, 256> sets{};
+    for (const Default_reg_t& d : kDefaultsTab)
+        sets[d.code] = {Cover_set(d.use1) | Cover_set(d.use2), Cover_set(d.chng1) | Cover_set(d.chng2)};
+    return sets;
+}();
+
+const Default_sets& default_sets(const Record_t* r) {
+    static constexpr Default_sets kNone{};
+    return r->code < kDefaultSets.size() ? kDefaultSets[r->code] : kNone;
+}
+
+constexpr bool is_load_pointer(unsigned code) { return code == I_LDS || code == I_LES; }
+
+Reg_set reg_operand_set(const Operand_t& o) { return o.mode == MODE_REG ? Cover_set(o.reg1) : 0; }
+
+// The operand class of an instruction turned into masks, so that the set
+// of one operand is one formula for every class. With `opr` the register
+// operand (and halves), `named` every register the operand names:
+//   changed = all | (opr & keep) | (implicit & ~(opr & cut))
+//   read    = seg | (implicit read & ~named) | (named & (all | (opr & keep) | (implicit & ~(opr & cut))))
+// (an operand that addresses memory reads all it names).
+struct Opr_masks {
+    Reg_set all = 0, keep = 0, cut = 0, implicit = 0;
+};
+struct Reg_row {
+    std::array<Opr_masks, 2> chng{}, use{};
+    Reg_set implicit_use = 0;
+};
+
+constexpr Opr_masks chng_masks(unsigned code, unsigned i) {
+    const Instruct_dscr_t& d = kInstrTab[code];
+    const Reg_set implicit = kDefaultSets[code].chng;
+    switch (d.arg_num) {
+        case 0: return {};
+        case ARG_ALL: return {kAllRegs, 0, 0, 0};
+        case ARG_IMPLICIT: return {0, 0, 0, implicit};
+        // lds and les write their register operand; the others of the
+        // class change only their implicit registers.
+        case ARG_SPEC: return is_load_pointer(code) ? Opr_masks{0, kAllRegs, 0, implicit} : Opr_masks{0, 0, kAllRegs, implicit};
+        default: return (d.arg_usage[i] & U_WRITE) ? Opr_masks{0, kAllRegs, 0, 0} : Opr_masks{};
+    }
+}
+
+constexpr Opr_masks use_masks(unsigned code, unsigned i) {
+    const Instruct_dscr_t& d = kInstrTab[code];
+    const Reg_set implicit = kDefaultSets[code].use;
+    switch (d.arg_num) {
+        case ARG_ALL: return {kAllRegs, 0, 0, 0};
+        case ARG_IMPLICIT: return {0, 0, 0, implicit};
+        // A register operand of lds and les is written, not read.
+        case ARG_SPEC: return is_load_pointer(code) ? Opr_masks{0, 0, kAllRegs, implicit} : Opr_masks{0, kAllRegs, kAllRegs, implicit};
+        default: return (d.arg_usage[i] & U_READ) ? Opr_masks{kAllRegs, 0, 0, 0} : Opr_masks{};
+    }
+}
+
+// Rows for the instruction codes (below COD_LABEL); the others touch no
+// register.
+constexpr std::array<Reg_row, COD_LABEL> kRegRows = [] {
+    std::array<Reg_row, COD_LABEL> rows{};
+    for (unsigned code = 0; code < COD_LABEL; ++code) {
+        for (unsigned i = 0; i < 2; ++i) {
+            rows[code].chng[i] = chng_masks(code, i);
+            rows[code].use[i] = code <= I_IRET ? use_masks(code, i) : Opr_masks{};
+        }
+        rows[code].implicit_use = code <= I_IRET ? kDefaultSets[code].use : 0;
+    }
+    return rows;
+}();
+
+Reg_set apply(const Opr_masks& m, Reg_set opr) { return m.all | (opr & m.keep) | (m.implicit & ~(opr & m.cut)); }
+
+bool has(Reg_set s, unsigned reg) { return reg < 32 && ((s >> reg) & 1u) != 0; }
+
+}  // namespace
+
 const Default_reg_t* Find_default(const Record_t* r) {
-    for (const auto& d : kDefaultsTab)
-        if (d.code == r->code) return &d;
-    return nullptr;
+    const int k = r->code < kDefaultOf.size() ? kDefaultOf[r->code] : -1;
+    return k < 0 ? nullptr : &kDefaultsTab[k];
 }
 
 bool Covers(unsigned x, unsigned reg) {
@@ -181,31 +272,16 @@ bool Covers(unsigned x, unsigned reg) {
     }
 }
 
-bool Reg_default_use(const Record_t* r, unsigned reg) {
-    const Default_reg_t* d = Find_default(r);
-    return d && (Covers(d->use1, reg) || Covers(d->use2, reg));
-}
+Reg_set Default_use_set(const Record_t* r) { return default_sets(r).use; }
+Reg_set Default_chng_set(const Record_t* r) { return default_sets(r).chng; }
 
-bool Reg_default_chng(const Record_t* r, unsigned reg) {
-    const Default_reg_t* d = Find_default(r);
-    return d && (Covers(d->chng1, reg) || Covers(d->chng2, reg));
-}
+bool Reg_default_use(const Record_t* r, unsigned reg) { return has(Default_use_set(r), reg); }
 
-namespace {
-
-bool is_load_pointer(unsigned code) { return code == I_LDS || code == I_LES; }
-
-bool reg_operand_covers(const Operand_t& o, unsigned reg) { return o.mode == MODE_REG && Covers(o.reg1, reg); }
-
-}  // namespace
+bool Reg_default_chng(const Record_t* r, unsigned reg) { return has(Default_chng_set(r), reg); }
 
 bool Spec_instr_chng(Trx& t, const Record_t* r, unsigned reg, unsigned i) {
     switch (Instr_row(t, r->code).arg_num) {
-        case ARG_ALL: return true;
-        case ARG_IMPLICIT: return Reg_default_chng(r, reg);
-        case ARG_SPEC:
-            if (reg_operand_covers(r->instr[i], reg)) return is_load_pointer(r->code);
-            return Reg_default_chng(r, reg);
+        case ARG_ALL: case ARG_IMPLICIT: case ARG_SPEC: return has(Opr_chng_set(r, i), reg);
         default: Internal(t, "Bad class in  %s %d", "TRXINSTR", __LINE__);
     }
 }
@@ -215,60 +291,64 @@ bool Spec_instr_use(Trx& t, const Record_t* r, unsigned reg, unsigned i) {
         case ARG_ALL: return true;
         case ARG_IMPLICIT: return Reg_default_use(r, reg);
         case ARG_SPEC:
-            if (reg_operand_covers(r->instr[i], reg)) return !is_load_pointer(r->code);
+            if (has(reg_operand_set(r->instr[i]), reg)) return !is_load_pointer(r->code);
             return Reg_default_use(r, reg);
         default: Internal(t, "Bad class in  %s %d", "TRXINSTR", __LINE__);
     }
 }
 
-bool Opr_chng_reg(Trx& t, const Record_t* r, unsigned reg, unsigned i) {
-    if (r->code >= COD_LABEL) return false;
-    const Instruct_dscr_t& d = Instr_row(t, r->code);
-    if (d.arg_num > 15) return Spec_instr_chng(t, r, reg, i);
-    if (d.arg_num == 0) return false;
-    if (!reg_operand_covers(r->instr[i], reg)) return false;
-    return (d.arg_usage[i] & U_WRITE) != 0;
+Reg_set Opr_chng_set(const Record_t* r, unsigned i) {
+    if (r->code >= COD_LABEL) return 0;
+    return apply(kRegRows[r->code].chng[i], reg_operand_set(r->instr[i]));
 }
 
-bool Opr_use_reg(Trx& t, const Record_t* r, unsigned reg, unsigned i) {
-    if (r->code > I_IRET) return false;
+Reg_set Opr_use_set(const Record_t* r, unsigned i) {
+    if (r->code > I_IRET) return 0;
+    const Reg_row& row = kRegRows[r->code];
     const Operand_t& o = r->instr[i];
-    if (kSegPrefReg[o.seg_pref] != 0 && kSegPrefReg[o.seg_pref] == reg) return true;
-    if (!Covers(o.reg1, reg) && o.reg2 != reg) return Reg_default_use(r, reg);
+    const Reg_set seg = o.seg_pref < std::size(kSegPrefReg) ? Cover_set(kSegPrefReg[o.seg_pref]) : 0;
+    // The registers the operand names; the others are read when implicit.
+    const Reg_set named = Cover_set(o.reg1) | (o.reg2 < 32 ? Reg_set{1} << o.reg2 : 0);
+    const Reg_set others = seg | (row.implicit_use & ~named);
     // The registers that form a memory address are read, whatever the
     // instruction does with the memory.
-    if (o.mode == MODE_INDIRECT) return true;
-    const Instruct_dscr_t& d = Instr_row(t, r->code);
-    if (d.arg_num > 15) return Spec_instr_use(t, r, reg, i);
-    return (d.arg_usage[i] & U_READ) != 0;
+    if (o.mode == MODE_INDIRECT) return others | named;
+    return others | (named & apply(row.use[i], reg_operand_set(o)));
 }
+
+bool Opr_chng_reg(Trx&, const Record_t* r, unsigned reg, unsigned i) { return has(Opr_chng_set(r, i), reg); }
+
+bool Opr_use_reg(Trx&, const Record_t* r, unsigned reg, unsigned i) { return has(Opr_use_set(r, i), reg); }
 
 namespace {
 
-bool changes_by_operand(Trx& t, const Record_t* r, unsigned reg) {
+// The registers the record's stated operands change or read.
+Reg_set changes_by_operands(const Record_t* r) {
+    Reg_set s = 0;
     for (unsigned i = 0; i < 2; ++i)
-        if (r->instr[i].size != SIZE_NONE && Opr_chng_reg(t, r, reg, i)) return true;
-    return false;
+        if (r->instr[i].size != SIZE_NONE) s |= Opr_chng_set(r, i);
+    return s;
 }
 
-bool uses_by_operand(Trx& t, const Record_t* r, unsigned reg) {
+Reg_set uses_by_operands(const Record_t* r) {
+    Reg_set s = 0;
     for (unsigned i = 0; i < 2; ++i)
-        if (r->instr[i].size != SIZE_NONE && Opr_use_reg(t, r, reg, i)) return true;
-    return false;
+        if (r->instr[i].size != SIZE_NONE) s |= Opr_use_set(r, i);
+    return s;
 }
 
 }  // namespace
 
-bool Reg_changed(Trx& t, unsigned reg, Rec from, Rec to) {
+bool Reg_changed(Trx&, unsigned reg, Rec from, Rec to) {
     for (Rec r = from; r < to; ++r)
-        if (changes_by_operand(t, r, reg)) return true;
+        if (has(changes_by_operands(r), reg)) return true;
     return false;
 }
 
-bool Reg_used(Trx& t, unsigned reg, Rec from, Rec to) {
+bool Reg_used(Trx&, unsigned reg, Rec from, Rec to) {
     for (Rec r = from; r < to; ++r) {
-        if (changes_by_operand(t, r, reg)) return false;
-        if (uses_by_operand(t, r, reg)) return true;
+        if (has(changes_by_operands(r), reg)) return false;
+        if (has(uses_by_operands(r), reg)) return true;
     }
     return false;
 }

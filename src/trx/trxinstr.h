@@ -41,6 +41,27 @@ const Default_reg_t* Find_default(const kv::cod::Record_t* r);
 
 // X covers R: X is R, or a word register whose half is R.
 bool Covers(unsigned x, unsigned reg);
+
+// A set of registers, bit n for register number n (register numbers are
+// below 32: the file holds five bits of them). The register questions
+// below are answered from the sets a record's operands give.
+using Reg_set = std::uint32_t;
+// The register and, for a word register, its halves.
+inline constexpr std::array<Reg_set, 32> kCoverSets = [] {
+    std::array<Reg_set, 32> sets{};
+    for (unsigned x = 1; x < 32; ++x) {
+        const bool word = x >= kv::cod::R_AX && x <= kv::cod::R_DX;
+        sets[x] = Reg_set{1} << x | (word ? Reg_set{3} << (kv::cod::R_AL + 2 * (x - kv::cod::R_AX)) : 0);
+    }
+    return sets;
+}();
+constexpr Reg_set Cover_set(unsigned x) { return x < kCoverSets.size() ? kCoverSets[x] : 0; }
+// Every register that Opr_chng_reg / Opr_use_reg / Reg_default_use /
+// Reg_default_chng answer true for.
+Reg_set Opr_chng_set(const kv::cod::Record_t* r, unsigned i);
+Reg_set Opr_use_set(const kv::cod::Record_t* r, unsigned i);
+Reg_set Default_use_set(const kv::cod::Record_t* r);
+Reg_set Default_chng_set(const kv::cod::Record_t* r);
 bool Reg_default_use(const kv::cod::Record_t* r, unsigned reg);
 bool Reg_default_chng(const kv::cod::Record_t* r, unsigned reg);
 bool Spec_instr_chng(Trx& t, const kv::cod::Record_t* r, unsigned reg, unsigned i);

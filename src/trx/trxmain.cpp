@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -150,8 +151,8 @@ void Fill_tables(Trx& t) {
 
 namespace {
 
-// Finish's work; a fatal end also hands its message on, for the terminal.
-[[noreturn]] void end_run(Trx& t, int status, std::string message) {
+// Closes the files and deletes those the end of the run gives up.
+void end_files(Trx& t, int status) {
     close_files(t);
     if (!t.Opt_delete) {
         remove_file(t.Tab_name);
@@ -160,6 +161,11 @@ namespace {
     if (status == 1 && t.Opt_environment) kv::con_puts_at(20, 17, kActBreak);
     if ((status == 1 || status == -1) && !t.C_name.empty()) remove_file(t.C_name);
     if (!t.Opt_environment && status == 0) to_stderr("\n");
+}
+
+// Finish's work; a fatal end also hands its message on, for the terminal.
+[[noreturn]] void end_run(Trx& t, int status, std::string message) {
+    end_files(t, status);
     kv::end_program(status == -1 ? 255 : status, std::move(message));
 }
 
@@ -197,13 +203,70 @@ const Var_dscr_t& Var_find(const Trx& t, std::uint32_t name) {
 
 // --- Output -------------------------------------------------------------
 
+namespace {
+
+// The first '\n' of [c, end), or end: eight characters at a time, a word
+// with no '\n' byte being one whose bytes xor '\n' are all non-zero.
+const char* line_end(const char* c, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    for (; end - c >= 8; c += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, c, sizeof w);
+        const std::uint64_t x = w ^ (kOnes * '\n');
+        if (((x - kOnes) & ~x & kHighs) != 0) break;
+    }
+    while (c < end && *c != '\n') ++c;
+    return c;
+}
+
+// What TextWriter::write does, without a search call per piece: the text
+// comes in pieces of a few characters.
+bool write_text(kv::TextWriter& w, std::string_view text) {
+    if (!w.is_open()) return false;
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    for (const char* c = line_end(from, end); c < end; c = line_end(from, end)) {
+        w.put(std::string_view(from, static_cast<std::size_t>(c - from)));
+        w.put_line_end();
+        from = c + 1;
+    }
+    w.put(std::string_view(from, static_cast<std::size_t>(end - from)));
+    return w.commit();
+}
+
+// A short write fails the procedure, once.
+void check_written(Trx& t, bool ok) {
+    if (ok || t.in_write_fail) return;
+    t.in_write_fail = true;
+    Fail(t, "Write error");
+}
+
+}  // namespace
+
 int Put_text(Trx& t, std::string_view text) {
     t.Put_count += text.size();
-    if (!t.fp.write(text) && !t.in_write_fail) {
-        t.in_write_fail = true;
-        Fail(t, "Write error");
-    }
+    check_written(t, write_text(t.fp, text));
     return static_cast<int>(text.size());
+}
+
+int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::size_t n) {
+    // The buffer is taken while in use: a failure comment written from
+    // within Put_text starts on a buffer of its own.
+    std::string out = std::move(t.put_buf);
+    out.clear();
+    std::size_t next = 0;
+    bool plain = true;
+    for (std::size_t pos = 0; plain && pos < fmt.size();) {
+        const std::size_t pct = std::min(fmt.find('%', pos), fmt.size());
+        out.append(fmt, pos, pct - pos);
+        if (pct == fmt.size()) break;
+        plain = pct + 1 < fmt.size() && fmt[pct + 1] == 's' && next < n;
+        if (plain) out += texts[next++];
+        pos = pct + 2;
+    }
+    const int written = plain && next == n ? Put_text(t, out) : -1;
+    t.put_buf = std::move(out);
+    return written;
 }
 
 namespace {
@@ -216,7 +279,10 @@ void page_header(Trx& t) {
 }  // namespace
 
 void PutNL(Trx& t) {
-    Put_text(t, "\n");
+    ++t.Put_count;
+    const bool open = t.fp.is_open();
+    if (open) t.fp.put_line_end();
+    check_written(t, open && t.fp.commit());
     if (!t.Opt_paging) return;
     if (t.curpagenum == 0 && t.Begin) {
         t.Begin = 0;
@@ -232,7 +298,12 @@ void PutNL(Trx& t) {
 
 void Put_new_line(Trx& t) {
     PutNL(t);
-    if (t.Level > 0) Put_text(t, std::string(static_cast<std::size_t>(t.Level), '\t'));
+    if (t.Level <= 0) return;
+    const auto tabs = static_cast<std::size_t>(t.Level);
+    t.Put_count += tabs;
+    const bool open = t.fp.is_open();
+    if (open) t.fp.put_run('\t', tabs);
+    check_written(t, open && t.fp.commit());
 }
 
 // --- Errors -------------------------------------------------------------
@@ -308,7 +379,8 @@ void run(Trx& t, const std::vector<std::string>& args, bool open_console) {
     Fill_tables(t);
     if (t.Opt_environment) Scr_fixed_fields(t);
     Process_code(t);
-    Finish(t, 0);
+    // A run that succeeds returns: only the ends that stop it early unwind.
+    end_files(t, 0);
 }
 
 }  // namespace

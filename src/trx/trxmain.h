@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/codfile.h"
@@ -44,13 +45,31 @@ std::vector<kv::cod::Var_dscr_t>::const_iterator Var_after(const Trx& t, std::ui
 
 // Writes `text`; a short write is Fail "Write error" (not reported twice).
 int Put_text(Trx& t, std::string_view text);
+// A format whose only conversions are "%s", one for each of `texts`,
+// written with the texts in their places, as kv::format would; returns -1
+// (and writes nothing) for any other format.
+int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::size_t n);
+
+// An argument as "%s" takes it: up to its first zero character; a null
+// pointer is "(null)".
+inline std::string_view Text_arg(const std::string& s) { return s.c_str(); }
+inline std::string_view Text_arg(const char* s) { return s ? s : "(null)"; }
+template <class A>
+concept Text_like = std::is_same_v<A, std::string> || std::is_convertible_v<const A&, const char*>;
+
 template <class... A>
 int Put(Trx& t, std::string_view fmt, const A&... a) {
-    // Without arguments the text is written as it stands.
-    if constexpr (sizeof...(A) == 0)
+    // Without arguments the text is written as it stands; most formats put
+    // texts together, which needs no formatting pass.
+    if constexpr (sizeof...(A) == 0) {
         return Put_text(t, fmt);
-    else
+    } else {
+        if constexpr ((Text_like<A> && ...)) {
+            const std::string_view texts[] = {Text_arg(a)...};
+            if (const int n = Put_texts(t, fmt, texts, sizeof...(A)); n >= 0) return n;
+        }
         return Put_text(t, kv::format(fmt, a...));
+    }
 }
 void PutNL(Trx& t);
 // A new indented line: PutNL, then Level tabs.

@@ -4,6 +4,7 @@
 #include "trx/trxopr.h"
 
 #include <cctype>
+#include <iterator>
 
 #include "trx/trx.h"
 
@@ -133,21 +134,36 @@ std::string indirect_expression(Trx& t, const Record_t* r, const Operand_t& o) {
 
 const char* Reg_name(unsigned reg) { return reg < std::size(kRegNames) ? kRegNames[reg] : "??"; }
 
-void Make_unsigned(std::uint32_t value, std::string& out, int radix) {
-    if (radix == 16 && value > 9)
-        kv::format_to(out, "0x%X", value);
-    else
-        kv::format_to(out, "%u", value);
+namespace {
+
+// "0x%X" and "%u", written without the formatter: operands are full of them.
+void append_hex(std::string& out, std::uint32_t v) {
+    char digits[8];
+    char* p = std::end(digits);
+    do {
+        *--p = "0123456789ABCDEF"[v & 15u];
+        v >>= 4;
+    } while (v != 0);
+    out += "0x";
+    out.append(p, std::end(digits));
 }
+
+void append_number(std::string& out, std::uint32_t v, bool hex) {
+    if (hex)
+        append_hex(out, v);
+    else
+        out += std::to_string(v);
+}
+
+}  // namespace
+
+void Make_unsigned(std::uint32_t value, std::string& out, int radix) { append_number(out, value, radix == 16 && value > 9); }
 
 void Make_num(std::int32_t value, std::string& out, int radix) {
     const bool hex = radix == 16 && (value > 9 || value < -10);
     if (value < 0) out += " - ";
     const auto mag = static_cast<std::uint32_t>(value < 0 ? -static_cast<std::int64_t>(value) : value);
-    if (hex)
-        kv::format_to(out, "0x%X", mag);
-    else
-        kv::format_to(out, "%u", mag);
+    append_number(out, mag, hex);
 }
 
 bool Known_number(Trx& t, unsigned reg, const Record_t* r, std::uint16_t& value) {

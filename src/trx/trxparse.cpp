@@ -252,15 +252,22 @@ void Normalise_jumps(Trx& t) {
 
 // --- Search helpers -----------------------------------------------------------
 
+namespace {
+
+// A jump whose target is `target` (a record, never null).
+bool jumps_to(Trx& t, Rec r, Rec target) { return target && Jmp_dest(t, r) == target; }
+
+}  // namespace
+
 Rec Jmp_cond_find(Trx& t, Rec target, Rec from, Rec to) {
     for (Rec r = from; r < to; r = R_ptr(t, r, 1))
-        if (Is_cond_jmp(t, r, DIR_EITHER) && Jmp_dest(t, r) == target) return r;
+        if (Is_cond_code(r->code) && jumps_to(t, r, target)) return r;
     return nullptr;
 }
 
 Rec Jmp_find(Trx& t, Rec target, Rec low, Rec from) {
     for (Rec r = from; r-- > low;)
-        if (Is_jmp(t, r, DIR_EITHER) && Jmp_dest(t, r) == target) return r;
+        if (r->code == I_JMP && jumps_to(t, r, target)) return r;
     return nullptr;
 }
 
@@ -521,10 +528,9 @@ unsigned continue_refs(Trx& t, Rec b, Rec x) {
     return n;
 }
 
-std::uint16_t label_refs(const Trx& t, const Record_t& l) {
-    for (const auto& entry : t.Lbl_tab)
-        if (entry.lbl_name == l.label.name_code) return entry.ref_num;
-    return 0;
+std::uint16_t label_refs(Trx& t, const Record_t& l) {
+    const Lbl_tab_t* entry = Lbl_find(t, l.label.name_code);
+    return entry ? entry->ref_num : 0;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using namespace kv::cod;
 
 namespace {
 
-bool same_bytes(const Record_t& a, const Record_t& b) { return encode_record(a) == encode_record(b); }
+bool same_bytes(const Record_t& a, const Record_t& b) { return same_encoding(a, b); }
 
 // Searches forward from Cur_proc.start up to the first label or the end.
 template <class Pred>

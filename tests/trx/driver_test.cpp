@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "common/console.h"
 #include "support/trxrun.h"
@@ -158,6 +159,43 @@ TEST(Driver, PagingHeadersEvery56Lines) {
             want += " Page " + std::to_string(i == 0 ? 1 : 2 + (i - 55) / 56) + "     05-Mar-1991 09:07 pm\r\n\r\n";
     }
     EXPECT_EQ(text, want);
+}
+
+// Put writes what kv::format makes of the format, whether it puts the texts
+// in place itself (only "%s") or leaves the format to the formatter; line
+// ends become CR LF either way.
+TEST(Driver, PutWritesWhatTheFormatterMakes) {
+    const std::string with_zero("ab\0cd", 5);
+    const char* const none = nullptr;
+    const struct {
+        const char* name;
+        std::function<void(trx::Trx&)> put;
+        std::string want;
+    } rows[] = {
+        {"texts", [](trx::Trx& t) { trx::Put(t, "%s = %s%s;", std::string("ax"), "", std::string("bx")); }, "ax = bx;"},
+        {"line ends", [](trx::Trx& t) { trx::Put(t, "\n%s\n\t%s", std::string("a"), "b"); }, "\na\n\tb"},
+        {"zero ends a text", [&](trx::Trx& t) { trx::Put(t, "[%s]", with_zero); }, kv::format("[%s]", with_zero)},
+        {"null pointer", [&](trx::Trx& t) { trx::Put(t, "[%s]", none); }, kv::format("[%s]", none)},
+        {"percent sign", [](trx::Trx& t) { trx::Put(t, "%s%%", "50"); }, "50%"},
+        {"width", [](trx::Trx& t) { trx::Put(t, "%5s|", "ab"); }, kv::format("%5s|", "ab")},
+        {"number", [](trx::Trx& t) { trx::Put(t, "%s%d", "x", 7); }, "x7"},
+        {"text short of its format", [](trx::Trx& t) { trx::Put(t, "%s-%s", "a"); }, kv::format("%s-%s", "a")},
+        {"text beyond its format", [](trx::Trx& t) { trx::Put(t, "%s", "a", "b"); }, kv::format("%s", "a", "b")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        {
+            trx::Trx t;
+            ASSERT_TRUE(t.fp.open(dir.file("out.c")));
+            row.put(t);
+            EXPECT_EQ(t.Put_count, row.want.size());
+            t.fp.close();
+        }
+        std::string want;
+        for (char c : row.want) want += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        EXPECT_EQ(kvtest::read_text(dir.file("out.c")), want);
+    }
 }
 
 TEST(Driver, DateAndTimeTexts) {
