@@ -101,7 +101,7 @@ std::vector<WordItem> line_words() {
     return items;
 }
 
-// Whether the item word_item(at) makes ends the line, without its text.
+// Whether the item that word_item(at) makes ends the line, without its text.
 bool word_ends_line(std::uint16_t at) {
     const std::uint16_t seg = cur_addr.seg();
     const std::uint16_t w = word_at(at);
@@ -120,7 +120,9 @@ std::uint32_t words_on_line() {
     const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
     std::uint32_t n = 0;
     while (n < most) {
-        if (word_ends_line(static_cast<std::uint16_t>(here() + 2 * n++))) break;
+        const bool ends = word_ends_line(static_cast<std::uint16_t>(here() + 2 * n));
+        ++n;
+        if (ends) break;
     }
     return n;
 }
