@@ -99,10 +99,13 @@ bool after_call = false;        // the instruction noted last was a call: any re
 std::size_t slot(std::uint16_t reg) { return reg & 0x0F; }
 
 // The segment of the table that holds a linear address, and its offset there.
+// The table is in segment order: no segment after one that starts above the
+// address holds it.
 bool segment_at(std::uint32_t linear, std::uint16_t& seg, std::uint16_t& off) {
     for (const Segtab& s : segtab) {
-        if (s.flg & SEG_STACK) continue;
         const auto base = static_cast<std::uint32_t>(s.start.seg()) * 16u;
+        if (base > linear) break;
+        if (s.flg & SEG_STACK) continue;
         if (linear < base + s.start.off() || linear > base + s.end) continue;
         seg = s.start.seg();
         off = static_cast<std::uint16_t>(linear - base);
