@@ -3,6 +3,10 @@
 // the names the listing gives them.
 #include "dsx/codloc.h"
 
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
 #include "common/console.h"
 #include "dsx/dsx.h"
 #include "dsx/dsxscr.h"
@@ -439,19 +443,32 @@ void prcafterjmp(std::uint16_t target) {
     if (target > cur_prc.max) cur_prc.max = target;
 }
 
+namespace {
+
+// A prefix and a decimal number, built in place: the listing writes a name
+// for every label line and every jump or call.
+std::string numbered_name(std::string_view prefix, unsigned number) {
+    char text[32];
+    std::memcpy(text, prefix.data(), prefix.size());
+    const auto end = std::to_chars(text + prefix.size(), text + sizeof text, number).ptr;
+    return std::string(text, static_cast<std::size_t>(end - text));
+}
+
+}  // namespace
+
 std::string labelname(std::uint16_t index) {
     if (index == 0xFFFF || index >= lbltab.size()) return "loc_notfound";
     const Lbltab& l = lbltab[index];
     if (l.flg & LBL_START) return "start";
-    const char* prefix = (l.flg & LBL_OUTOFSEG) ? "loc_outofseg_" : (l.flg & LBL_LOOP) ? "loop_loc_" : "loc_";
-    return prefix + std::to_string(name_number(index, l.n));
+    const std::string_view prefix = (l.flg & LBL_OUTOFSEG) ? "loc_outofseg_" : (l.flg & LBL_LOOP) ? "loop_loc_" : "loc_";
+    return numbered_name(prefix, name_number(index, l.n));
 }
 
 std::string procname(std::uint16_t index) {
     if (index == 0xFFFF || index >= prctab.size()) return "loc_notfound";
     const Prctab& p = prctab[index];
     if (p.flg & PRC_START) return "proc_start";
-    return ((p.flg & PRC_OUT) ? "proc_outofseg_" : "proc_") + std::to_string(name_number(index, p.n));
+    return numbered_name((p.flg & PRC_OUT) ? "proc_outofseg_" : "proc_", name_number(index, p.n));
 }
 
 }  // namespace dsx

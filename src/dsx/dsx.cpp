@@ -422,6 +422,25 @@ constexpr auto kFirstGroup = [] {
     return first;
 }();
 
+// For every first byte, what the call of its first group in optab comes to:
+// the form of the first row it matches in a table group, else op7 (the
+// group after the table groups).
+static_assert(std::size(kTableGroups) == 6, "optab[6] is op7");
+constexpr auto kFirstForm = [] {
+    std::array<OpGroup, 256> form{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const std::size_t g = kFirstGroup[b];
+        form[b] = op7;
+        if (g == std::size(kTableGroups)) continue;
+        for (const GroupRow& r : kTableGroups[g]) {
+            if ((b & r.mask) != r.value) continue;
+            form[b] = r.form;
+            break;
+        }
+    }
+    return form;
+}();
+
 // An instruction whose read failed: the flow break it may have reported on
 // the way out is not its own.
 int abandon(std::uint16_t brk) {
@@ -516,12 +535,15 @@ int disasm1_rc() { return disasm1_checked(breakflg); }
 
 bool disasm1_valid() {
     if (!asmcmd_ptr->dbg) dbg_assertion_failed();
-    for (std::size_t g = kFirstGroup[opcode[0].b & 0xFF]; g < std::size(optab); ++g) {
-        const std::uint16_t r = optab[g]();
+    // The first group is called through kFirstForm: one indirect call the
+    // fewer for almost every instruction.
+    const std::size_t b = opcode[0].b & 0xFF;
+    std::uint16_t r = kFirstForm[b]();
+    for (std::size_t g = kFirstGroup[b] + 1u;; ++g) {
         if (r == DEC_OK) return true;
-        if (r != DEC_DECLINE) return false;
+        if (r != DEC_DECLINE || g >= std::size(optab)) return false;
+        r = optab[g]();
     }
-    return false;
 }
 
 bool ismemory(int i) {

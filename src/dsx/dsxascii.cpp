@@ -49,38 +49,42 @@ std::uint8_t data_byte(std::uint32_t off) {
 
 namespace {
 
-// A scan position holds a character only inside the segment's 64 KB and
-// inside the loaded image, whose last linear address is `image_end`.
-bool char_at(std::uint16_t seg, std::uint32_t pos, std::uint32_t image_end) {
-    if (pos > 0xFFFF) return false;
-    const num at = num::make(seg, static_cast<std::uint16_t>(pos));
-    if (at.linear() > image_end) return false;
-    return is_char(*mem_at(at));
-}
-
 // Counts the characters from `ip` on, stopping after the first byte that is
 // not one or after a "$" (counted); `ip` moves past the byte that stopped.
-std::uint32_t is_valid_string(std::uint32_t& ip, std::uint32_t last) {
-    const std::uint16_t seg = cur_addr.seg();
-    const std::uint32_t image_end = getLastAddr().linear();
+// A scan position holds a character only inside the segment's 64 KB and
+// inside the loaded image: below `end`, one past the image's last offset in
+// the segment.
+std::uint32_t is_valid_string(std::uint32_t& ip, std::uint32_t last, const std::uint8_t* base, std::uint32_t end) {
     std::uint32_t count = 0;
     while (ip <= last) {
         const std::uint32_t pos = ip++;
-        if (!char_at(seg, pos, image_end)) break;
+        if (pos >= end || !is_char(base[pos])) break;
         ++count;
-        if (data_byte(pos) == '$') break;
+        if (base[pos] == '$') break;
     }
     return count;
+}
+
+// One past the last offset of segment `seg` that lies in the 64 KB of the
+// segment and in the image, whose last linear address is `image_end`.
+std::uint32_t scan_end(std::uint16_t seg, std::uint32_t image_end) {
+    const std::uint32_t base = num::make(seg, 0).linear();
+    if (image_end < base) return 0;
+    return std::min<std::uint32_t>(0x10000, image_end - base + 1);
 }
 
 }  // namespace
 
 void AsciiVarsSet(std::uint32_t start, std::uint32_t last_addrs) {
     SetDataSeg(segcurr());
+    const std::uint16_t seg = cur_addr.seg();
+    const std::uint8_t* base = mem_at(num::make(seg, 0));
+    const std::uint32_t end = scan_end(seg, getLastAddr().linear());
     std::uint32_t ip = start;
     while (ip <= last_addrs) {
         const std::uint32_t from = ip;
-        if (is_valid_string(ip, last_addrs) >= MinStrLen) Set_Shape_Var(static_cast<std::uint16_t>(from), VAR_BYTE);
+        if (is_valid_string(ip, last_addrs, base, end) >= MinStrLen)
+            Set_Shape_Var(static_cast<std::uint16_t>(from), VAR_BYTE);
     }
 }
 

@@ -339,7 +339,13 @@ void mark_code() {
     Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
     if (t.start.empty()) t.start.assign(0x10000, false);
     t.start[asmcmd_ptr->adr.off()] = true;
-    for (std::uint16_t off = asmcmd_ptr->adr.off(); off != cur_addr.off(); ++off) t.code[off] = true;
+    const std::uint16_t from = asmcmd_ptr->adr.off(), to = cur_addr.off();
+    if (from <= to) {
+        std::fill(t.code.begin() + from, t.code.begin() + to, true);
+        return;
+    }
+    // The instruction runs over the end of the segment's 64 KB.
+    for (std::uint16_t off = from; off != to; ++off) t.code[off] = true;
 }
 
 }  // namespace
@@ -497,6 +503,13 @@ bool has_address(const operand& o) {
     return o.mode == OP_DIRECT || (o.mode == OP_INDEX && (f & MF_DISP) && !(f & MF_DISP8));
 }
 
+// Decide_1 for a memory operand; most operands are registers, immediates
+// and jump targets, which address no variable.
+void decide_memory(int i) {
+    const std::uint16_t mode = asmcmd_ptr->operand[i].mode;
+    if (mode == OP_DIRECT || mode == OP_INDEX) Decide_1(i);
+}
+
 }  // namespace
 
 void DataPass1() {
@@ -504,10 +517,10 @@ void DataPass1() {
     note_immediates();
     switch (asmcmd_ptr->argnum) {
         case 0: return;
-        case 1: Decide_1(0); return;
+        case 1: decide_memory(0); return;
         case 2:
-            Decide_1(0);
-            Decide_1(1);
+            decide_memory(0);
+            decide_memory(1);
             return;
         default: fatal(0, "Bad operands number in file %s line %d", __FILE_NAME__, __LINE__);
     }

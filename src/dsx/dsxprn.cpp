@@ -52,6 +52,13 @@ std::string code_name(std::uint16_t seg, std::uint16_t off) {
     return {};
 }
 
+// Whether code_name(seg, off) is not empty, without building the name.
+bool has_code_name(std::uint16_t seg, std::uint16_t off) {
+    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex && (lbltab[l].flg & LBL_WRITTEN)) return true;
+    const std::uint16_t p = prcfind1(seg, off);
+    return p != kNoIndex && (prctab[p].flg & PRC_WRITTEN);
+}
+
 // The name of a variable at seg:off of a data segment; empty when none.
 std::string var_name(std::uint16_t seg, std::uint16_t off) {
     if (!IsDataSeg(seg) || !Var_Named(seg, off)) return {};
@@ -94,13 +101,44 @@ std::vector<WordItem> line_words() {
     return items;
 }
 
-std::uint32_t words_on_line() { return static_cast<std::uint32_t>(line_words().size()); }
+// Whether the item that word_item(at) makes ends the line, without its text.
+bool word_ends_line(std::uint16_t at) {
+    const std::uint16_t seg = cur_addr.seg();
+    const std::uint16_t w = word_at(at);
+    if (IsReloc(at)) return true;
+    if (w == 0) return false;
+    if (has_code_name(seg, w)) return true;
+    if (Var_Named(seg, w)) return false;
+    const std::uint16_t at2 = static_cast<std::uint16_t>(at + 2);
+    if (!IsReloc(at2)) return false;
+    const std::uint16_t g = word_at(at2);
+    return has_code_name(g, w) || (IsDataSeg(g) && Var_Named(g, w));
+}
+
+// The number of items line_words() gives.
+std::uint32_t words_on_line() {
+    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
+    std::uint32_t n = 0;
+    while (n < most) {
+        const bool ends = word_ends_line(static_cast<std::uint16_t>(here() + 2 * n));
+        ++n;
+        if (ends) break;
+    }
+    return n;
+}
+
+// Appends one text byte to `s`, a quote written twice.
+void append_quoted(std::string& s, std::uint8_t c) {
+    s += static_cast<char>(c);
+    if (c == '\'') s += '\'';
+}
 
 // The quoted form of text bytes, a quote written twice.
 std::string quoted(const std::uint8_t* p, std::size_t n) {
     std::string s = "'";
-    for (std::size_t k = 0; k < n; ++k) s += p[k] == '\'' ? std::string("''") : std::string(1, static_cast<char>(p[k]));
-    return s + "'";
+    for (std::size_t k = 0; k < n; ++k) append_quoted(s, p[k]);
+    s += '\'';
+    return s;
 }
 
 void hex_bytes(std::uint32_t from, std::uint32_t n) {
@@ -122,7 +160,10 @@ std::string hex_dword(std::uint32_t value) {
 void PrintByteVar() {
     const std::uint32_t n = std::max<std::uint32_t>(1, std::min(BytesNumber, CrntFieldLen));
     std::string text = "db\t";
-    for (std::uint32_t k = 0; k < n; ++k) text += (k ? ", " : "") + hex_text(data_byte(here() + k));
+    for (std::uint32_t k = 0; k < n; ++k) {
+        if (k) text += ", ";
+        text += hex_text(data_byte(here() + k));
+    }
     output_text(text);
     skip(n);
 }
@@ -165,7 +206,8 @@ void PrintStringVar() {
     for (std::uint32_t k = 0; k < StrLen; ++k) {
         const std::uint8_t c = data_byte(here() + k);
         if (n == 50 || (prev == '$' && n >= 7)) {
-            output_text(text + "'");
+            text += '\'';
+            output_text(text);
             outputnl();
             seekcodefield();
             text = "db\t'";
@@ -173,10 +215,11 @@ void PrintStringVar() {
         } else {
             ++n;
         }
-        text += c == '\'' ? std::string("''") : std::string(1, static_cast<char>(c));
+        append_quoted(text, c);
         prev = c;
     }
-    output_text(text + "'");
+    text += '\'';
+    output_text(text);
     skip(StrLen);
 }
 

@@ -5,6 +5,7 @@
 #include "dsx/jmptab.h"
 
 #include <array>
+#include <initializer_list>
 
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
@@ -98,10 +99,13 @@ bool after_call = false;        // the instruction noted last was a call: any re
 std::size_t slot(std::uint16_t reg) { return reg & 0x0F; }
 
 // The segment of the table that holds a linear address, and its offset there.
+// The table is in segment order: no segment after one that starts above the
+// address holds it.
 bool segment_at(std::uint32_t linear, std::uint16_t& seg, std::uint16_t& off) {
     for (const Segtab& s : segtab) {
-        if (s.flg & SEG_STACK) continue;
         const auto base = static_cast<std::uint32_t>(s.start.seg()) * 16u;
+        if (base > linear) break;
+        if (s.flg & SEG_STACK) continue;
         if (linear < base + s.start.off() || linear > base + s.end) continue;
         seg = s.start.seg();
         off = static_cast<std::uint16_t>(linear - base);
@@ -125,28 +129,34 @@ bool place(const Asmcmd& a, const operand& o, std::uint16_t& seg, std::uint16_t&
     return segment_at(static_cast<std::uint32_t>(getsegval(reg)) * 16u + off, seg, off);
 }
 
-// Commands that change registers they do not name: AX and DX, the string
-// registers, the count.
-bool writes_implicitly(std::int16_t cmd) {
-    switch (cmd) {
-        case CMD_MUL: case CMD_IMUL: case CMD_DIV: case CMD_IDIV: case CMD_CBW: case CMD_CWD:
-        case CMD_IN: case CMD_LAHF: case CMD_XLAT: case CMD_AAA: case CMD_AAS: case CMD_DAA:
-        case CMD_DAS: case CMD_AAM: case CMD_AAD: case CMD_MOVSB: case CMD_MOVSW: case CMD_CMPSB:
-        case CMD_CMPSW: case CMD_SCASB: case CMD_SCASW: case CMD_LODSB: case CMD_LODSW:
-        case CMD_STOSB: case CMD_STOSW: case CMD_LOOP: case CMD_LOOPZ: case CMD_LOOPNZ:
-        case CMD_INT: case CMD_LODS: case CMD_STOS: case CMD_SCAS: case CMD_POPF: return true;
-        default: return false;
-    }
-}
+// Which registers a command changes: the ones it names (its destination,
+// both of XCHG), none, or any (it changes registers it does not name: AX
+// and DX, the string registers, the count).
+enum class Writes : std::uint8_t { Named, Nothing, Any };
+
+// By command code, one read per instruction of every pass but the last.
+constexpr auto kWrites = [] {
+    std::array<Writes, kMaxCmd + 1> w{};
+    for (const std::int16_t c : {CMD_MUL, CMD_IMUL, CMD_DIV, CMD_IDIV, CMD_CBW, CMD_CWD, CMD_IN, CMD_LAHF,
+                                 CMD_XLAT, CMD_AAA, CMD_AAS, CMD_DAA, CMD_DAS, CMD_AAM, CMD_AAD, CMD_MOVSB,
+                                 CMD_MOVSW, CMD_CMPSB, CMD_CMPSW, CMD_SCASB, CMD_SCASW, CMD_LODSB, CMD_LODSW,
+                                 CMD_STOSB, CMD_STOSW, CMD_LOOP, CMD_LOOPZ, CMD_LOOPNZ, CMD_INT, CMD_LODS,
+                                 CMD_STOS, CMD_SCAS, CMD_POPF})
+        w[static_cast<std::size_t>(c)] = Writes::Any;
+    for (const std::int16_t c : {CMD_CMP, CMD_TEST, CMD_PUSH, CMD_OUT, CMD_CALL, CMD_JMP})
+        w[static_cast<std::size_t>(c)] = Writes::Nothing;
+    return w;
+}();
+
+Writes writes_of(std::int16_t cmd) { return at_code(kWrites, cmd); }
 
 void forget_written(const Asmcmd& a) {
-    if (writes_implicitly(a.cmd)) {
+    const Writes w = writes_of(a.cmd);
+    if (w == Writes::Any) {
         loaded.fill(Loaded{});
         return;
     }
-    if (a.cmd == CMD_CMP || a.cmd == CMD_TEST || a.cmd == CMD_PUSH || a.cmd == CMD_OUT || a.cmd == CMD_CALL ||
-        a.cmd == CMD_JMP)
-        return;
+    if (w == Writes::Nothing) return;
     for (int i = 0; i < a.argnum; ++i) {
         const operand& o = a.operand[i];
         if (o.mode == OP_REG && (i == 0 || a.cmd == CMD_XCHG)) loaded[slot(o.op.reg)] = Loaded{};

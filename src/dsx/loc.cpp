@@ -5,6 +5,7 @@
 #include "dsx/loc.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "dsx/codloc.h"
@@ -318,8 +319,10 @@ bool reads_as_data(const Run& r) {
     const std::uint16_t seg = r.from.seg();
     const std::uint32_t from = r.from.off();
     const std::uint32_t to = r.end.seg() == seg && r.end.off() > from ? r.end.off() : from + 1u;
+    // As readbyte reads them: offset FFFFh gives 0.
+    const std::uint8_t* base = mem_at(num::make(seg, 0));
     std::uint32_t data = 0;
-    for (std::uint32_t a = from; a < to; ++a) data += is_text_or_zero(readbyte(seg, static_cast<std::uint16_t>(a)));
+    for (std::uint32_t a = from; a < to; ++a) data += is_text_or_zero(a == 0xFFFF ? 0 : base[a]);
     const std::uint32_t n = to - from;
     return n < 8 ? data == n : data * 10 >= n * 9;
 }
@@ -405,33 +408,46 @@ struct Reach {
     unsigned live = 0;        // definitions from runs the walk still reaches
 };
 
+// The locations of both tables in address order, and where each table's
+// entries went.
+struct Locations {
+    std::vector<Reach> locs;
+    std::vector<std::size_t> of_label, of_proc;  // by table index
+};
+
 // Both tables are ordered by address (they are searched by bisection), so
 // merging them gives the order by address, a label before a procedure at
 // the same address.
-std::vector<Reach> collect_locations() {
+Locations collect_locations() {
     const std::size_t nl = lbltab.empty() ? 0 : lbltab.size() - 1;
     const std::size_t np = prctab.empty() ? 0 : prctab.size() - 1;
-    std::vector<Reach> locs;
-    locs.reserve(nl + np);
+    Locations l;
+    l.locs.reserve(nl + np);
+    l.of_label.reserve(nl);
+    l.of_proc.reserve(np);
     std::size_t i = 0, j = 0;
     while (i < nl || j < np) {
         if (j == np || (i < nl && !(prctab[j].n < lbltab[i].n))) {
-            locs.push_back(Reach{lbltab[i].n, LOC_LABEL, (lbltab[i].flg & LBL_START) != 0});
+            l.of_label.push_back(l.locs.size());
+            l.locs.push_back(Reach{lbltab[i].n, LOC_LABEL, (lbltab[i].flg & LBL_START) != 0});
             ++i;
         } else {
-            locs.push_back(Reach{prctab[j].n, LOC_PROC, (prctab[j].flg & PRC_START) != 0});
+            l.of_proc.push_back(l.locs.size());
+            l.locs.push_back(Reach{prctab[j].n, LOC_PROC, (prctab[j].flg & PRC_START) != 0});
             ++j;
         }
     }
-    return locs;
+    return l;
 }
 
-std::size_t find_reach(const std::vector<Reach>& locs, num addr, Locflg kind) {
-    const auto it = std::lower_bound(locs.begin(), locs.end(), std::pair{addr, kind}, [](const Reach& r, const auto& k) {
-        return r.addr != k.first ? r.addr < k.first : r.kind < k.second;
-    });
-    return it != locs.end() && it->addr == addr && it->kind == kind ? static_cast<std::size_t>(it - locs.begin())
-                                                                     : kNoEntry;
+// The index in l.locs of the label or procedure at addr, or kNoEntry.
+std::size_t find_reach(const Locations& l, num addr, Locflg kind) {
+    const auto find = [addr](const auto& tab, const std::vector<std::size_t>& of) {
+        using T = typename std::remove_cvref_t<decltype(tab)>::value_type;
+        const std::size_t i = locbsearch(addr, tab.data(), tab.size(), [](const T& e) { return e.n; }, nullfun);
+        return i < of.size() ? of[i] : kNoEntry;  // the end marker is no location
+    };
+    return kind == LOC_LABEL ? find(lbltab, l.of_label) : find(prctab, l.of_proc);
 }
 
 // The first live location of a run at or after index `from`, or kNoEntry.
@@ -447,12 +463,12 @@ std::size_t first_at_or_after(const std::vector<Reach>& locs, num addr) {
         locs.begin());
 }
 
+// locresetlst tests the entries in table order, the end marker not.
 template <class T>
-void remove_dead(std::vector<T>& tab, std::uint16_t& total, const std::vector<Reach>& locs, Locflg kind) {
-    locresetlst(tab, total, [&](const T& e) {
-        const std::size_t i = find_reach(locs, e.n, kind);
-        return i == kNoEntry || locs[i].alive;
-    });
+void remove_dead(std::vector<T>& tab, std::uint16_t& total, const std::vector<Reach>& locs,
+                 const std::vector<std::size_t>& of) {
+    std::size_t i = 0;
+    locresetlst(tab, total, [&](const T&) { return locs[of[i++]].alive; });
 }
 
 }  // namespace
@@ -467,7 +483,8 @@ void remove_dead(std::vector<T>& tab, std::uint16_t& total, const std::vector<Re
 // code that only an address kept in data reaches is found that way.
 // Locations this pass did not define at all are left to the reference counts.
 std::size_t loc_drop_unreached() {
-    std::vector<Reach> locs = collect_locations();
+    Locations all = collect_locations();
+    std::vector<Reach>& locs = all.locs;
     std::vector<std::size_t> target(pass_refs.size()), run_first(pass_runs.size());
     for (std::size_t r = 0; r < pass_runs.size(); ++r)
         run_first[r] = first_alive(locs, first_at_or_after(locs, pass_runs[r].from), pass_runs[r]);
@@ -476,7 +493,7 @@ std::size_t loc_drop_unreached() {
         return !pass_runs[e.run].data || (f != kNoEntry && locs[f].addr <= e.at);
     };
     for (std::size_t i = 0; i < pass_refs.size(); ++i) {
-        target[i] = find_reach(locs, pass_refs[i].target, pass_refs[i].kind);
+        target[i] = find_reach(all, pass_refs[i].target, pass_refs[i].kind);
         if (target[i] == kNoEntry) continue;
         locs[target[i]].referenced = true;
         if (reached(pass_refs[i])) ++locs[target[i]].live;
@@ -512,8 +529,8 @@ std::size_t loc_drop_unreached() {
         }
     }
     if (removed) {
-        remove_dead(lbltab, lblinfo.total, locs, LOC_LABEL);
-        remove_dead(prctab, prcinfo.total, locs, LOC_PROC);
+        remove_dead(lbltab, lblinfo.total, locs, all.of_label);
+        remove_dead(prctab, prcinfo.total, locs, all.of_proc);
     }
     return removed;
 }

@@ -28,26 +28,30 @@ extern std::uint8_t locfound;
 
 constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
-// Binary search of a table sorted by address for `key`. On a match returns
-// the entry's index (locfound = 1); otherwise locfound = 0 and the result of
-// `ins(key, position)` is returned, the position being where the key belongs.
+// Binary search of a table sorted by address for `key` (every table holds
+// an address once). On a match returns the entry's index (locfound = 1);
+// otherwise locfound = 0 and the result of `ins(key, position)` is returned,
+// the position being where the key belongs. The halving takes no branch on
+// the comparison (a conditional move): the walk's lookups land anywhere in
+// the table, and a mispredicted step costs more than the step.
 template <class Entry, class KeyOf, class Ins>
 std::size_t locbsearch(num key, const Entry* tab, std::size_t nelem, KeyOf key_of, Ins ins) {
-    std::size_t lo = 0, hi = nelem;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        const num k = key_of(tab[mid]);
-        if (k == key) {
-            locfound = 1;
-            return mid;
+    std::size_t pos = 0;
+    if (nelem != 0) {
+        const Entry* base = tab;
+        for (std::size_t len = nelem; len > 1;) {
+            const std::size_t half = len / 2;
+            base = key_of(base[half]).ul < key.ul ? base + half : base;
+            len -= half;
         }
-        if (k < key)
-            lo = mid + 1;
-        else
-            hi = mid;
+        pos = static_cast<std::size_t>(base - tab) + (key_of(*base).ul < key.ul);
+        if (pos < nelem && key_of(tab[pos]) == key) {
+            locfound = 1;
+            return pos;
+        }
     }
     locfound = 0;
-    return ins(key, lo);
+    return ins(key, pos);
 }
 
 // A table's capacity starts at its option's figure (a memory budget on DOS)
