@@ -15,31 +15,6 @@ using namespace kv::cod;
 
 namespace {
 
-constexpr std::array<CharClass, 128> make_tlex() {
-    std::array<CharClass, 128> t{};
-    for (int c = 'G'; c <= 'Z'; ++c) t[c] = t[c + 32] = CL_LETTER;
-    for (int c = 'A'; c <= 'F'; ++c) t[c] = t[c + 32] = CL_HEX;
-    t['H'] = t['h'] = CL_H;
-    for (int c = '0'; c <= '9'; ++c) t[c] = CL_DIGIT;
-    t[0] = t['\n'] = CL_END;
-    t[' '] = t['\t'] = t['\r'] = CL_BLANK;
-    t['='] = CL_EQ;
-    t[','] = CL_COMMA;
-    t[';'] = CL_SEMI;
-    t[':'] = CL_COLON;
-    t['('] = CL_LPAR;
-    t[')'] = CL_RPAR;
-    t['['] = CL_LBRACK;
-    t[']'] = CL_RBRACK;
-    t['+'] = t['-'] = CL_SIGN;
-    t['_'] = CL_UNDER;
-    t['\''] = CL_QUOTE;
-    t['"'] = CL_DQUOTE;
-    t['?'] = CL_QUEST;
-    return t;
-}
-constexpr std::array<CharClass, 128> kTlex = make_tlex();
-
 struct Mnemo {
     std::string_view text;
     std::uint16_t code;
@@ -100,7 +75,11 @@ std::uint32_t low16(std::uint64_t v) { return static_cast<std::uint32_t>(v & 0xF
 
 }  // namespace
 
-CharClass tlex(unsigned char c) { return c < 128 ? kTlex[c] : CL_OTHER; }
+std::string upper_text(std::string_view w) {
+    std::string s(w);
+    for (char& c : s) c = upper(static_cast<unsigned char>(c));
+    return s;
+}
 
 // The mnemonics' keys, in the table's (alphabetical) order: every line of
 // a listing looks its first word up here.
@@ -113,7 +92,7 @@ static_assert(std::is_sorted(mnemo_keys.begin(), mnemo_keys.end()) &&
               std::find(mnemo_keys.begin(), mnemo_keys.end(), 0u) == mnemo_keys.end());
 
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result) {
-    const std::uint64_t key = word_key(mnemo);
+    const std::uint64_t key = upper_word_key(mnemo);
     const auto it = std::lower_bound(mnemo_keys.begin(), mnemo_keys.end(), key);
     if (key == 0 || it == mnemo_keys.end() || *it != key) return false;
     result = mnemo_tab[static_cast<std::size_t>(it - mnemo_keys.begin())].code;
@@ -182,9 +161,7 @@ std::uint32_t label_name_class(std::string_view first_name) {
 }
 
 std::uint32_t proc_name_class(std::string_view second_name) {
-    std::string up(second_name);
-    for (char& c : up) c = upper(static_cast<unsigned char>(c));
-    return up == "START" ? kMainCode : kUnknownCode;
+    return iequals(second_name, "START") ? kMainCode : kUnknownCode;
 }
 
 std::uint32_t decimal_value(std::string_view text) {
@@ -217,7 +194,7 @@ bool segment_kind_base(std::string_view kind, std::uint32_t& base) {
         {"STACK", kSegmentBase[2]}, {"EXTRA", kSegmentBase[3]},
     };
     for (const auto& [text, kind_base] : kinds) {
-        if (text != kind) continue;
+        if (!iequals(kind, text)) continue;
         base = kind_base;
         return true;
     }

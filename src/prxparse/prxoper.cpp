@@ -2,6 +2,7 @@
 // renderer writes, becomes one Operand_t of the record being built. Two
 // stages: a scanner turns the characters into tokens, an interpreter walks
 // the tokens through a table of states and fills the operand's fields.
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -50,17 +51,31 @@ constexpr Keyword keyword_tab[] = {
     {"DS", T_REG, R_DS}, {"ES", T_REG, R_ES}, {"CS", T_REG, R_CS}, {"SP", T_REG, R_SP},
 };
 static_assert(std::size(keyword_tab) == 28);
+
+// The keywords by key, for the binary search.
+struct KeywordKey {
+    std::uint64_t key;
+    const Keyword* keyword;
+};
 constexpr auto keyword_keys = [] {
-    std::array<std::uint64_t, std::size(keyword_tab)> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = word_key(keyword_tab[i].text);
+    std::array<KeywordKey, std::size(keyword_tab)> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = {word_key(keyword_tab[i].text), &keyword_tab[i]};
+    std::sort(keys.begin(), keys.end(), [](const KeywordKey& x, const KeywordKey& y) { return x.key < y.key; });
     return keys;
 }();
 
-// The scanner's character columns.
-enum Col { C_LETTER, C_HEX, C_H, C_DIGIT, C_PUNCT, C_UNDER, C_BLANK, C_OTHER };
+const Keyword* find_keyword(std::string_view word) {
+    const std::uint64_t key = upper_word_key(word);
+    const auto it = std::lower_bound(keyword_keys.begin(), keyword_keys.end(), key,
+                                     [](const KeywordKey& k, std::uint64_t x) { return k.key < x; });
+    return key != 0 && it != keyword_keys.end() && it->key == key ? it->keyword : nullptr;
+}
 
-Col column(unsigned char c) {
-    switch (tlex(c)) {
+// The scanner's character columns.
+enum Col : std::uint8_t { C_LETTER, C_HEX, C_H, C_DIGIT, C_PUNCT, C_UNDER, C_BLANK, C_OTHER };
+
+constexpr Col column_of(CharClass k) {
+    switch (k) {
     case CL_LETTER: return C_LETTER;
     case CL_HEX: return C_HEX;
     case CL_H: return C_H;
@@ -71,6 +86,17 @@ Col column(unsigned char c) {
     default: return C_OTHER;
     }
 }
+// Sets of columns, one bit each.
+constexpr unsigned kLetterCols = 1u << C_LETTER | 1u << C_HEX | 1u << C_H;
+constexpr unsigned kDigitCol = 1u << C_DIGIT;
+constexpr unsigned kHexCols = 1u << C_HEX | 1u << C_DIGIT;
+constexpr unsigned kBlankCols = 1u << C_BLANK;
+
+constexpr auto kColumn = [] {
+    std::array<Col, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = column_of(tlex(static_cast<unsigned char>(c)));
+    return t;
+}();
 
 unsigned digit_value(unsigned char c) {
     return std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::toupper(c) - 'A' + 10);
@@ -83,10 +109,12 @@ std::uint32_t read_number(std::string_view word, unsigned base) {
 }
 
 // Stage 1. States as named below; a state returns with `again` when the
-// character is to be looked at once more in the next state.
+// character is to be looked at once more in the next state. Words are
+// views of the line, compared without regard to case; messages quote them
+// in upper case.
 class Scanner {
 public:
-    Scanner(const Prx& p, std::string_view line, std::size_t start) : p_(p), line_(line), start_(start) {}
+    Scanner(const Prx& p, std::string_view line, std::size_t start) : p_(p), line_(line), start_(start), i_(start) {}
 
     std::size_t run(Tokens& out);
 
@@ -98,157 +126,171 @@ private:
         out_->t[out_->n++] = {code, value};
     }
     [[noreturn]] void bad() { errorword(p_, operand_text()); }
+    [[noreturn]] void bad_word(std::string_view w) { errorword(p_, upper_text(w)); }
     std::string_view operand_text() const {
         std::string_view rest = line_.substr(std::min(start_, line_.size()));
         return rest.substr(0, rest.find_first_of(",;"));
     }
+    // The word collected so far: from word_at_ up to the character at hand.
+    std::string_view word() const { return line_.substr(word_at_, i_ - word_at_); }
     void keyword();
     void name();
     void seg_check();
-    bool step(unsigned char c, Col col, bool& again, bool& done);
+    void step(bool& again, bool& done);
+    unsigned char at() const { return char_at(line_, i_); }
+    // Passes over the characters whose columns are in the set `cols`.
+    void skip(unsigned cols) {
+        while ((cols >> kColumn[at()] & 1) != 0) ++i_;
+    }
 
     const Prx& p_;
     std::string_view line_;
     std::size_t start_;
+    std::size_t i_;  // the character at hand
     Tokens* out_ = nullptr;
     State state_ = Between;
-    std::string word_, name_prefix_;
+    std::size_t word_at_ = 0;
+    std::string_view prefix_;  // a name's part before its first "_"
     std::uint32_t var_infix_ = 0, var_suffix_ = 0, seg_type_ = 0;
 };
 
 void Scanner::keyword() {
-    const std::uint64_t key = word_key(word_);
-    for (std::size_t i = 0; key != 0 && i < keyword_keys.size(); ++i) {
-        const Keyword& k = keyword_tab[i];
-        if (keyword_keys[i] != key) continue;
-        if (k.code != T_PTR) add(k.code, k.value);
+    if (const Keyword* k = find_keyword(word())) {
+        if (k->code != T_PTR) add(k->code, k->value);
         return;
     }
-    if (word_ == "START") return add(T_LABEL, kMainCode);  // the entry label
-    errorword(p_, word_);
+    if (iequals(word(), "START")) return add(T_LABEL, kMainCode);  // the entry label
+    bad_word(word());
 }
 
 void Scanner::name() {
-    if (name_prefix_ == "PROC") {
-        if (!word_.empty() && std::isdigit(static_cast<unsigned char>(word_[0])))
-            return add(T_PROC, decimal_value(word_));
-        return add(T_PROC, proc_name_class(word_));
+    const std::string_view w = word();
+    if (iequals(prefix_, "PROC")) {
+        if (!w.empty() && std::isdigit(static_cast<unsigned char>(w[0]))) return add(T_PROC, decimal_value(w));
+        return add(T_PROC, proc_name_class(w));
     }
-    if (name_prefix_ == "LOC") return add(T_LABEL, decimal_value(word_) & 0xFFFFu);
-    if (name_prefix_ == "DATA") {
-        for (const char c : word_)
-            if (!std::isxdigit(static_cast<unsigned char>(c))) errorword(p_, word_);
-        return add(T_DATA, read_number(word_, 16));
+    if (iequals(prefix_, "LOC")) return add(T_LABEL, decimal_value(w) & 0xFFFFu);
+    if (iequals(prefix_, "DATA")) {
+        for (const char c : w)
+            if (!std::isxdigit(static_cast<unsigned char>(c))) bad_word(w);
+        return add(T_DATA, read_number(w, 16));
     }
     // Segments without a class: SEG_n, and SEG_NOTFOUND (no table entry).
-    if (name_prefix_ == "SEG") return add(T_SEG, kPlainSegBase + decimal_value(word_));
-    errorword(p_, name_prefix_);
+    if (iequals(prefix_, "SEG")) return add(T_SEG, kPlainSegBase + decimal_value(w));
+    bad_word(prefix_);
 }
 
 // At the second "_" of a name: "<kind>_SEG_n", or "proc_outofseg_n" and
 // "loc_outofseg_n" (targets outside every segment).
 void Scanner::seg_check() {
-    if (word_ == "OUTOFSEG" && (name_prefix_ == "PROC" || name_prefix_ == "LOC")) {
+    const std::string_view w = word();
+    if (iequals(w, "OUTOFSEG") && (iequals(prefix_, "PROC") || iequals(prefix_, "LOC"))) {
         state_ = OutOfSeg;
         return;
     }
-    if (word_ != "SEG") errorword(p_, word_);
-    if (!segment_kind_base(name_prefix_, seg_type_)) errorword(p_, name_prefix_);
+    if (!iequals(w, "SEG")) bad_word(w);
+    if (!segment_kind_base(prefix_, seg_type_)) bad_word(prefix_);
     var_suffix_ = 0;
     state_ = SegNumber;
 }
 
-// One character in the current state; `done` ends the scan.
-bool Scanner::step(unsigned char c, Col col, bool& again, bool& done) {
+// The state's run of characters (the letters of a word, the digits of a
+// number) is passed over first; then the character that ends it is acted
+// on. `done` ends the scan.
+void Scanner::step(bool& again, bool& done) {
+    switch (state_) {
+    case Between: skip(kBlankCols); break;
+    case Word: skip(kLetterCols); break;
+    case Number: skip(kHexCols); break;
+    case AfterPrefix: skip(kLetterCols | kDigitCol); break;
+    case VarDigits:
+        for (; kColumn[at()] == C_DIGIT; ++i_) var_infix_ = var_infix_ * 10 + (at() - '0');
+        break;
+    case VarOffset:
+        for (; (kHexCols >> kColumn[at()] & 1) != 0; ++i_) var_suffix_ = var_suffix_ * 16 + digit_value(at());
+        break;
+    case SegNumber:
+    case OutOfSeg:
+        for (; kColumn[at()] == C_DIGIT; ++i_) var_suffix_ = var_suffix_ * 10 + (at() - '0');
+        break;
+    }
+    const unsigned char c = at();
+    const Col col = kColumn[c];
     const bool letter = col == C_LETTER || col == C_HEX || col == C_H;
-    const char up = ascii_upper(c);
     switch (state_) {
     case Between:
-        if (letter) { word_ = up; state_ = Word; }
-        else if (col == C_DIGIT) { word_ = up; state_ = Number; }
+        if (letter) { word_at_ = i_; state_ = Word; }
+        else if (col == C_DIGIT) { word_at_ = i_; state_ = Number; }
         else if (col == C_PUNCT) add(c == ':' ? T_COLON : c == '[' ? T_LBRACK : c == ']' ? T_RBRACK : T_SIGN, c == '-');
         else if (c == '$') add(T_DOLLAR);
         else if (col == C_UNDER) bad();
         else if (col == C_OTHER) { add(T_END); done = true; }
-        return true;
+        return;
     case Word:
-        if (letter) word_ += up;
-        else if (col == C_DIGIT) {
-            if (word_ != "VAR") errorword(p_, word_);
+        if (col == C_DIGIT) {
+            if (!iequals(word(), "VAR")) bad_word(word());
             var_infix_ = 0;
             state_ = VarDigits;
             again = true;
         } else if (col == C_UNDER) {
-            if (word_ == "LOOP") state_ = Between;  // loop_loc_7 scans as loc_7
-            else { name_prefix_ = word_; state_ = AfterPrefix; }
-            word_.clear();
+            if (iequals(word(), "LOOP")) state_ = Between;  // loop_loc_7 scans as loc_7
+            else { prefix_ = word(); state_ = AfterPrefix; }
+            word_at_ = i_ + 1;
         } else {
             keyword();
             state_ = Between;
             again = col != C_BLANK;
         }
-        return true;
+        return;
     case Number:
-        if (col == C_HEX || col == C_DIGIT) word_ += up;
-        else if (col == C_H) { add(T_NUMBER, read_number(word_, 16)); state_ = Between; }
+        if (col == C_H) { add(T_NUMBER, read_number(word(), 16)); state_ = Between; }
         else if (col == C_LETTER || col == C_UNDER) bad();
         else {
-            for (const char d : word_)
+            for (const char d : word())
                 if (!std::isdigit(static_cast<unsigned char>(d))) bad();
-            add(T_NUMBER, read_number(word_, 10));
+            add(T_NUMBER, read_number(word(), 10));
             state_ = Between;
             again = col != C_BLANK;
         }
-        return true;
+        return;
     case VarDigits:
-        if (col == C_DIGIT) var_infix_ = var_infix_ * 10 + (c - '0');
-        else if (col == C_UNDER) { var_suffix_ = 0; state_ = VarOffset; }
+        if (col == C_UNDER) { var_suffix_ = 0; state_ = VarOffset; }
         else bad();
-        return true;
+        return;
     case AfterPrefix:
-        if (letter || col == C_DIGIT) word_ += up;
-        else if (col == C_UNDER) { seg_check(); word_.clear(); }
+        if (col == C_UNDER) { seg_check(); word_at_ = i_ + 1; }
         else { name(); state_ = Between; again = col != C_BLANK; }
-        return true;
+        return;
     case VarOffset:
-        if (col == C_HEX || col == C_DIGIT) var_suffix_ = var_suffix_ * 16 + digit_value(c);
-        else if (letter || col == C_UNDER) bad();
-        else {
-            add(T_VAR, var_name_code(var_infix_, var_suffix_ & 0xFFFFu));
-            state_ = Between;
-            again = col != C_BLANK;
-        }
-        return true;
+        if (letter || col == C_UNDER) bad();
+        add(T_VAR, var_name_code(var_infix_, var_suffix_ & 0xFFFFu));
+        state_ = Between;
+        again = col != C_BLANK;
+        return;
     case SegNumber:
     case OutOfSeg:
-        if (col == C_DIGIT) var_suffix_ = var_suffix_ * 10 + (c - '0');
-        else if (letter || col == C_UNDER) bad();
-        else {
-            // proc_outofseg_n is a procedure of no known form, loc_outofseg_n
-            // a "loc" label whose part after the first "_" is no number.
-            if (state_ == SegNumber) add(T_SEG, seg_type_ + var_suffix_);
-            else if (name_prefix_ == "PROC") add(T_PROC, kUnknownCode);
-            else add(T_LABEL, 0);
-            state_ = Between;
-            again = col != C_BLANK;
-        }
-        return true;
+        if (letter || col == C_UNDER) bad();
+        // proc_outofseg_n is a procedure of no known form, loc_outofseg_n
+        // a "loc" label whose part after the first "_" is no number.
+        if (state_ == SegNumber) add(T_SEG, seg_type_ + var_suffix_);
+        else if (iequals(prefix_, "PROC")) add(T_PROC, kUnknownCode);
+        else add(T_LABEL, 0);
+        state_ = Between;
+        again = col != C_BLANK;
+        return;
     }
-    return false;
 }
 
 std::size_t Scanner::run(Tokens& out) {
     out_ = &out;
-    std::size_t i = start_;
     for (bool done = false; !done;) {
-        const unsigned char c = char_at(line_, i);
         bool again = false;
-        step(c, column(c), again, done);
-        // Past the end char_at gives 0, an "other" character: the end of
-        // the line ends the operand.
-        if (!again && !done) ++i;
+        step(again, done);
+        // Past the end at() gives 0, an "other" character: the end of the
+        // line ends the operand.
+        if (!again && !done) ++i_;
     }
-    return std::min(i, line_.size());
+    return std::min(i_, line_.size());
 }
 
 // Stage 2, the interpreter's columns and table.

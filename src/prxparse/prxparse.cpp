@@ -4,6 +4,7 @@
 // definitions (through the data scanner) and comments — writing the ".COD"
 // records as it goes and the ".GLB" tables at the end.
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <optional>
 
@@ -18,7 +19,11 @@ namespace prx {
 using namespace kv::cod;
 
 Prx::~Prx() {
-    if (CODE) std::fclose(CODE);
+    // A run that ends in an error leaves the records written so far.
+    if (CODE) {
+        flush_records(*this);
+        std::fclose(CODE);
+    }
     if (GLBL) std::fclose(GLBL);
 }
 
@@ -31,7 +36,7 @@ constexpr std::uint32_t kMaxTable = 0xFFFF;  // the .GLB file's 16-bit counts
 // Columns of the classifying automaton.
 enum LCol : std::uint8_t { L_OTHER, L_BLANK, L_LETTER, L_SEMI, L_END, L_UNDER, L_COLON, L_DIGIT, L_EQ, kLCols };
 
-LCol lcol(unsigned char c) {
+constexpr LCol lcol(unsigned char c) {
     switch (tlex(c)) {
     case CL_BLANK: return L_BLANK;
     case CL_LETTER: case CL_HEX: case CL_H: return L_LETTER;
@@ -62,32 +67,40 @@ constexpr LStep line_tab[5][kLCols] = {
     /* 4 */ {L(0, LA_NOTHING), L(0, LA_END_WORD),  L(4, LA_ADD),     L(0, LA_END_WORD),       L(0, LA_END_WORD),      L(4, LA_ADD),     STOP,                L(4, LA_ADD),     STOP},
 };
 
+// The words are views of the line, in the case the listing wrote them.
 struct Classified {
     std::uint16_t result = COD_NOTHING;
-    std::size_t pos = 0;  // the character after the classifying word
-    std::string mnemo;    // the word collected last
-    std::string name;     // the first word when it is not a mnemonic
+    std::size_t pos = 0;     // the character after the classifying word
+    std::string_view mnemo;  // the word collected last
+    std::string_view name;   // the first word when it is not a mnemonic
 };
 
-std::string upper(std::string s) {
-    for (char& c : s) c = ascii_upper(static_cast<unsigned char>(c));
-    return s;
-}
+// The classifier's column of every byte.
+constexpr auto kLcol = [] {
+    std::array<LCol, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = lcol(static_cast<unsigned char>(c));
+    return t;
+}();
 
 // A line on which the scan stops without deciding (an origin line, a word
 // of no table) is ignored: COD_NOTHING.
 Classified classify(Prx& p, std::string_view line) {
     Classified c;
     int state = 1;
+    std::size_t word_at = 0, word_end = 0;  // the word collected last
     for (std::size_t i = 0;; ++i) {
         const unsigned char ch = char_at(line, i);
-        const LStep s = line_tab[state][lcol(ch)];
+        const LStep s = line_tab[state][kLcol[ch]];
         c.pos = i;
         switch (s.act) {
         case LA_NONE: break;
-        case LA_BEGIN: c.mnemo.assign(1, static_cast<char>(ch)); break;
-        case LA_ADD: c.mnemo += static_cast<char>(ch); break;
-        case LA_LABEL: c.result = COD_LABEL; c.pos = i + 1; return c;
+        case LA_BEGIN: word_at = i; word_end = i + 1; break;
+        case LA_ADD: word_end = i + 1; break;
+        case LA_LABEL:
+            c.mnemo = line.substr(word_at, word_end - word_at);
+            c.result = COD_LABEL;
+            c.pos = i + 1;
+            return c;
         case LA_NOTHING: c.result = COD_NOTHING; return c;
         case LA_COMMENT: {
             const unsigned char next = char_at(line, i + 1);
@@ -96,7 +109,7 @@ Classified classify(Prx& p, std::string_view line) {
             return c;
         }
         case LA_END_WORD: {
-            c.mnemo = upper(c.mnemo);
+            c.mnemo = line.substr(word_at, word_end - word_at);
             std::uint16_t code = 0;
             if (search_mnemo(c.mnemo, code)) {
                 c.result = code;
@@ -179,9 +192,9 @@ void code_end(Prx& p, std::string_view line, const Classified& c) {
 }
 
 // The rest of the line after position `from`, parsed next as a line.
-std::string rest_of(std::string_view line, std::size_t from) { return std::string(line.substr(std::min(from, line.size()))); }
+std::string_view rest_of(std::string_view line, std::size_t from) { return line.substr(std::min(from, line.size())); }
 
-std::string interrupt(Prx& p, std::string_view line, const Classified& c) {
+std::string_view interrupt(Prx& p, std::string_view line, const Classified& c) {
     open_pseudo_proc(p);
     Record_t r;
     r.code = I_INT;
@@ -195,7 +208,7 @@ std::string interrupt(Prx& p, std::string_view line, const Classified& c) {
     return rest_of(line, from + used);
 }
 
-std::string prefix(Prx& p, std::string_view line, const Classified& c) {
+std::string_view prefix(Prx& p, std::string_view line, const Classified& c) {
     open_pseudo_proc(p);
     Record_t r;
     r.code = c.result;
@@ -235,7 +248,7 @@ void close_variable(Prx& p) {
 
 // Acts on one line; returns the rest of the line when it is to be parsed as
 // a line of its own (after a repeat prefix or an interrupt number).
-std::optional<std::string> act(Prx& p, std::string_view line) {
+std::optional<std::string_view> act(Prx& p, std::string_view line) {
     const Classified c = classify(p, line);
     switch (c.result) {
     case COD_LABEL: label_line(p, line, c); break;
@@ -256,12 +269,22 @@ std::optional<std::string> act(Prx& p, std::string_view line) {
 
 // --- Input ----------------------------------------------------------------------
 
+// The bytes check_text looks at: all but the printable ones other than
+// ";" and the quotes, which can neither end the check nor be refused.
+constexpr auto kTextSpecial = [] {
+    std::array<bool, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = c < 0x20 || c >= 0x7F || c == ';' || c == '\'' || c == '"';
+    t['\t'] = t['\r'] = false;
+    return t;
+}();
+
 // A listing is text: bytes below 0x20 other than tab and CR, and DEL, stand
 // only in comments; bytes above 0x7F only in comments and quoted strings.
 void check_text(const Prx& p, std::string_view line) {
     char quote = 0;
     for (const char ch : line) {
         const unsigned char c = static_cast<unsigned char>(ch);
+        if (!kTextSpecial[c]) continue;
         if (!quote && c == ';') return;
         if (quote && ch == quote) quote = 0;
         else if (!quote && (ch == '\'' || ch == '"')) quote = ch;
@@ -273,8 +296,8 @@ void check_text(const Prx& p, std::string_view line) {
 void count_line(Prx& p, std::string_view line, bool had_end) {
     ++p.count_lines;
     p.count_bytes += static_cast<long>(line.size() + (had_end ? 1 : 0));
-    p.glbline.assign(line.substr(0, 119));
-    while (!p.glbline.empty() && (p.glbline.back() == '\r' || p.glbline.back() == '\n')) p.glbline.pop_back();
+    p.glbline = line.substr(0, 119);
+    while (!p.glbline.empty() && (p.glbline.back() == '\r' || p.glbline.back() == '\n')) p.glbline.remove_suffix(1);
     if (!p.Envir) return;
     if (p.count_lines % 10 == 0) {
         show_line_count(p);
@@ -283,17 +306,31 @@ void count_line(Prx& p, std::string_view line, bool had_end) {
     show_percentage(p);
 }
 
-std::string read_listing(Prx& p, const std::string& base) {
+// The file's size when it can be told, else 0.
+std::size_t file_size(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+    const long size = std::ftell(f);
+    std::rewind(f);
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
+void read_listing(Prx& p, const std::string& base) {
     std::FILE* f = kv::open_existing(base + ".asm", "rb");
     if (!f) prx_fatal("INPUT ? ASM FILE CANNOT BE OPENED.");
-    std::string text;
-    char buf[1 << 16];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::string& text = p.text;
+    // Read straight into the text, all of a regular file in one call.
+    const std::size_t chunk = std::max<std::size_t>(file_size(f) + 1, 1 << 16);
+    for (;;) {
+        const std::size_t at = text.size();
+        text.resize(at + chunk);
+        const std::size_t n = std::fread(text.data() + at, 1, chunk, f);
+        text.resize(at + n);
+        if (n < chunk) break;
+    }
     std::fclose(f);
     // A DOS editor's end-of-file mark closes the text.
     while (!text.empty() && text.back() == 0x1A) text.pop_back();
     p.length = static_cast<long>(text.size());
-    return text;
 }
 
 std::FILE* create_binary(const std::string& name) {
@@ -317,7 +354,7 @@ void download_GLBL(Prx& p) {
 }
 
 void close_outputs(Prx& p) {
-    const bool cod_ok = std::fclose(p.CODE) == 0;
+    const bool cod_ok = flush_records(p) && std::fclose(p.CODE) == 0;
     p.CODE = nullptr;
     const bool data_ok = p.DATA.close();
     const bool glb_ok = std::fclose(p.GLBL) == 0;
@@ -334,7 +371,7 @@ void line_loop(Prx& p, std::string_view text) {
         at = had_end ? nl + 1 : text.size();
         count_line(p, line, had_end);
         check_text(p, line);
-        std::optional<std::string> rest = act(p, line);
+        std::optional<std::string_view> rest = act(p, line);
         while (rest) rest = act(p, *rest);
     }
 }
@@ -358,7 +395,16 @@ void put_record(Prx& p, const Record_t& r) {
     if (r.code < COD_LABEL && (r.code < I_JZ || r.code > I_JMP))
         for (const Operand_t& o : r.instr)
             if (o.type == OPR_LABEL && o.mode == MODE_IMM) p.label_refs.insert(o.name_code);
-    if (!write_record(p.CODE, r)) prx_fatal("write error on the .cod file");
+    const RecordBytes b = encode_record(r);
+    p.cod_buffer.insert(p.cod_buffer.end(), b.begin(), b.end());
+    if (p.cod_buffer.size() >= kCodBufferBytes && !flush_records(p)) prx_fatal("write error on the .cod file");
+}
+
+bool flush_records(Prx& p) {
+    const std::size_t n = p.cod_buffer.size();
+    const bool ok = n == 0 || std::fwrite(p.cod_buffer.data(), 1, n, p.CODE) == n;
+    p.cod_buffer.clear();
+    return ok;
 }
 
 void put_comment(Prx& p, std::string_view line) {
@@ -380,10 +426,10 @@ void put_proc_table(Prx& p, const Record_t& r) {
 }
 
 void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
-    const std::string text = read_listing(p, base);
+    read_listing(p, base);
     if (p.Envir) kv::Draw_box(kv::Program::Prx);
     open_outputs(p, base, cfile);
-    line_loop(p, text);
+    line_loop(p, p.text);
     // A listing cut before its "END" line keeps its last variable.
     close_variable(p);
     write_c_data(p);

@@ -5,6 +5,7 @@
 // program many times in one process.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -58,10 +59,12 @@ struct Prx {
     long length = 0;     // the listing's length in bytes
     long count_lines = 0, count_proc = 0, count_bytes = 0;
     long shown_percent = -1;  // the percentage the status window shows
-    std::string glbline;  // the line being parsed, for messages
+    std::string text;          // the listing
+    std::string_view glbline;  // the line being parsed (of `text`), for messages
     std::vector<Proc_tab_el> proc_tab;
     std::vector<Var_tab_el> var_tab;
     std::FILE* CODE = nullptr;
+    std::vector<std::uint8_t> cod_buffer;  // records not yet written to CODE
     std::FILE* GLBL = nullptr;
     kv::TextWriter DATA;
     bool proc_context = false;  // a procedure or pseudo procedure is open
@@ -96,8 +99,11 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile);
 // The C file's name for a name given on the command line: ".r" is added
 // when its last path component has no ".".
 std::string c_file_name(const std::string& base, const std::string& given);
-// Writes `code_record`, closing an open variable first.
+// Writes a record, closing an open variable first.
 void put_record(Prx& p, const Record_t& r);
+// Writes the buffered records to CODE; false when the host wrote less.
+bool flush_records(Prx& p);
+constexpr std::size_t kCodBufferBytes = 1 << 16;
 void put_comment(Prx& p, std::string_view line);
 void put_proc_table(Prx& p, const Record_t& r);
 
@@ -109,24 +115,62 @@ enum CharClass : std::uint8_t {
     CL_SEMI, CL_COLON, CL_LPAR, CL_RPAR, CL_LBRACK, CL_RBRACK, CL_SIGN, CL_UNDER,
     CL_QUOTE, CL_DQUOTE, CL_QUEST,
 };
-CharClass tlex(unsigned char c);
+namespace detail {
+constexpr std::array<CharClass, 256> make_tlex() {
+    std::array<CharClass, 256> t{};  // bytes above 0x7F: CL_OTHER
+    for (int c = 'G'; c <= 'Z'; ++c) t[c] = t[c + 32] = CL_LETTER;
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = t[c + 32] = CL_HEX;
+    t['H'] = t['h'] = CL_H;
+    for (int c = '0'; c <= '9'; ++c) t[c] = CL_DIGIT;
+    t[0] = t['\n'] = CL_END;
+    t[' '] = t['\t'] = t['\r'] = CL_BLANK;
+    t['='] = CL_EQ;
+    t[','] = CL_COMMA;
+    t[';'] = CL_SEMI;
+    t[':'] = CL_COLON;
+    t['('] = CL_LPAR;
+    t[')'] = CL_RPAR;
+    t['['] = CL_LBRACK;
+    t[']'] = CL_RBRACK;
+    t['+'] = t['-'] = CL_SIGN;
+    t['_'] = CL_UNDER;
+    t['\''] = CL_QUOTE;
+    t['"'] = CL_DQUOTE;
+    t['?'] = CL_QUEST;
+    return t;
+}
+}  // namespace detail
+inline constexpr std::array<CharClass, 256> kTlex = detail::make_tlex();
+// Looked up for every character of the listing: inline, one load.
+constexpr CharClass tlex(unsigned char c) { return kTlex[c]; }
 // The character at `i`, or 0 (end of line) past the end.
 inline unsigned char char_at(std::string_view s, std::size_t i) {
     return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
 }
 
 // Upper case of a listing character (ASCII; other bytes stay).
-inline char ascii_upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+constexpr char ascii_upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+// `w` equals `upper`, an upper-case text, regardless of the case of `w`'s letters.
+constexpr bool iequals(std::string_view w, std::string_view upper) {
+    if (w.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        if (ascii_upper(static_cast<unsigned char>(w[i])) != upper[i]) return false;
+    return true;
+}
+// `w` in upper case, for messages that quote a word.
+std::string upper_text(std::string_view w);
 // A word of at most 8 characters as one number, its first character in the
 // highest byte: keys order as the words do, and compare in one step. 0 for
-// an empty or longer word.
-constexpr std::uint64_t word_key(std::string_view w) {
+// an empty or longer word. upper_word_key reads the word in upper case.
+constexpr std::uint64_t word_key(std::string_view w, bool to_upper = false) {
     if (w.empty() || w.size() > 8) return 0;
     std::uint64_t k = 0;
-    for (std::size_t i = 0; i < 8; ++i) k = k << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
-    return k;
+    for (const char c : w) k = k << 8 | static_cast<unsigned char>(to_upper ? ascii_upper(static_cast<unsigned char>(c)) : c);
+    return k << 8 * (8 - w.size());
 }
+constexpr std::uint64_t upper_word_key(std::string_view w) { return word_key(w, true); }
 
+// Looks a mnemonic or directive up, in either case.
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result);
 std::size_t scan_word(std::string_view line, std::string& word);
 std::size_t scan_hex(std::string_view line, std::uint32_t& hex);
@@ -153,7 +197,7 @@ LabelCode label_name_code(std::string_view name);
 // CODE_SEG_n, DATA_SEG_n, STACK_SEG_n, EXTRA_SEG_n and SEG_n (segments of
 // no class, 40000 + n); false for other names.
 bool segment_name_code(std::string_view name, std::uint32_t& code);
-// The base of a segment kind: "CODE" 0, "DATA" 10000, "STACK" 20000, "EXTRA" 30000.
+// The base of a segment kind, in either case: "CODE" 0, "DATA" 10000, "STACK" 20000, "EXTRA" 30000.
 bool segment_kind_base(std::string_view kind, std::uint32_t& base);
 constexpr std::uint32_t kPlainSegBase = 40000;
 

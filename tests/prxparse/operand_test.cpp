@@ -110,14 +110,15 @@ TEST(PrxOperands, UnknownWordsStopTheRun) {
     };
     for (const Case& c : cases) {
         prx::Prx p;
-        p.glbline = std::string("\t\tinc\t") + c.text;
+        const std::string line = std::string("\t\tinc\t") + c.text;
+        p.glbline = line;
         Record_t r;
         try {
             prx::scan_oper(p, c.text, 0, r, 0);
             ADD_FAILURE() << c.text << " parsed";
         } catch (const kv::ProgramExit& e) {
             EXPECT_EQ(e.status, 1);
-            EXPECT_EQ(e.message, std::string("FATAL ERROR: unrecognized word:") + c.word + " in line:" + p.glbline + " ")
+            EXPECT_EQ(e.message, std::string("FATAL ERROR: unrecognized word:") + c.word + " in line:" + line + " ")
                 << c.text;
         }
     }
