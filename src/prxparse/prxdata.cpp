@@ -8,6 +8,7 @@
 // that the data names, are declared before the variables.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "common/msgfmt.h"
 #include "prxparse/prxparse.h"
@@ -383,22 +384,26 @@ std::string build_name(std::uint32_t code, int type) {
 
 namespace {
 
-std::string number_text(const Vrec_t& v, std::uint32_t x);
-std::string type_text(const Vrec_t& v);
+void put_number(std::string& s, const Vrec_t& v, std::uint32_t x);
+std::string type_text(const Vrec_t& v, bool ascii);
 
 // A repeated initializer too large for the value buffer ("dw 1500 dup
 // (1)"): the array, and its fill with the repeated elements.
 std::string dup_text(const Vrec_t& v) {
     const std::string name = build_name(v.name, OPR_VAR);
-    std::string s = type_text(v) + name + kv::format(" [ %u ];\nDUP_INIT( ", v.len) + name;
+    std::string s = type_text(v, v.ascii_flag) + name + kv::format(" [ %u ];\nDUP_INIT( ", v.len) + name;
     const std::size_t n = v.value.size() / elem_width(v);
-    for (std::size_t k = 0; k < n; ++k) s += ", " + number_text(v, element(v, k));
+    for (std::size_t k = 0; k < n; ++k) {
+        s += ", ";
+        put_number(s, v, element(v, k));
+    }
     return s + " );\n";
 }
 
-std::string type_text(const Vrec_t& v) {
+// `ascii`: the variable is declared as text.
+std::string type_text(const Vrec_t& v, bool ascii) {
     const bool far = v.size == SIZE_DWORD;
-    if (v.ascii_flag) return "char ";
+    if (ascii) return "char ";
     if (v.is_ptr) {
         switch (v.val_type) {
         case OPR_VAR: return far ? "void far *" : "void near *";
@@ -438,7 +443,10 @@ std::string text_literal(const Vrec_t& v, std::size_t used) {
             break;
         default:
             if (!printable(b)) {
-                s += kv::format("\\x%02x", b);
+                static constexpr char kHex[] = "0123456789abcdef";
+                s += "\\x";
+                s += kHex[b >> 4];
+                s += kHex[b & 15];
                 after_escape = Hex;
                 break;
             }
@@ -459,22 +467,40 @@ std::string text_literal(const Vrec_t& v, std::size_t used) {
     return s + quote;
 }
 
-std::string number_text(const Vrec_t& v, std::uint32_t x) {
-    if (v.size == SIZE_BYTE && !v.is_ptr) return kv::format(" %u", x & 0xFFu);
-    if (v.size != SIZE_DWORD) return v.is_ptr ? "&" + build_name(x, v.val_type) : kv::format("%u", x & 0xFFFFu);
-    if (!v.is_ptr) return kv::format("%ul", x);
-    static constexpr std::string_view kCast[] = {"", "(void far *) ", "(Lab_far_t *) ", "(Fun_far_t *) ", ""};
-    return std::string(kCast[v.val_type <= 4 ? v.val_type : 0]) + "&" + build_name(x, v.val_type);
+void put_decimal(std::string& s, std::uint32_t x) {
+    char digits[10];
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, x).ptr);
 }
 
-std::string numbers_text(const Vrec_t& v, std::size_t used) {
-    if (!v.is_arr) return number_text(v, element(v, 0));
-    std::string s = "{\n\t";
+// Appends one initial value: " 7" (a byte), "7" (a word), "7l" (a double
+// word), or an address constant.
+void put_number(std::string& s, const Vrec_t& v, std::uint32_t x) {
+    if (v.is_ptr) {
+        static constexpr std::string_view kCast[] = {"", "(void far *) ", "(Lab_far_t *) ", "(Fun_far_t *) ", ""};
+        if (v.size == SIZE_DWORD) s += kCast[v.val_type <= 4 ? v.val_type : 0];
+        s += '&';
+        s += build_name(x, v.val_type);
+        return;
+    }
+    if (v.size == SIZE_BYTE) {
+        s += ' ';
+        put_decimal(s, x & 0xFFu);
+    } else if (v.size != SIZE_DWORD) {
+        put_decimal(s, x & 0xFFFFu);
+    } else {
+        put_decimal(s, x);
+        s += 'l';
+    }
+}
+
+void put_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
+    if (!v.is_arr) return put_number(s, v, element(v, 0));
+    s += "{\n\t";
     for (std::size_t k = 0; k < used; ++k) {
         if (k) s += k % 10 == 0 ? ",\n\t" : ", ";
-        s += number_text(v, element(v, k));
+        put_number(s, v, element(v, k));
     }
-    return s + "\n\t}";
+    s += "\n\t}";
 }
 
 }  // namespace
@@ -485,44 +511,60 @@ namespace {
 // its array to the last byte is declared one byte longer ("[ 28 + 1 ]"),
 // the room C++ wants for the literal's terminating zero.
 struct Shape {
-    Vrec_t v;
+    bool ascii = false;    // declared as text
     std::size_t used = 0;  // elements written in the initializer
     std::string declarator;
 };
 
-Shape shape_of(const Vrec_t& in) {
-    Shape sh{in, in.len, {}};
-    Vrec_t& v = sh.v;
+Shape shape_of(const Vrec_t& v) {
+    Shape sh{v.ascii_flag, v.len, {}};
     std::size_t& used = sh.used;
     if (v.init) {
         // Trailing zeros are left to the compiler's zero fill (an address
         // constant of code 0 is a name, not a zero).
         while (!v.is_ptr && used > 0 && element(v, used - 1) == 0) --used;
-        if (v.ascii_flag) {
+        if (sh.ascii) {
             std::size_t shown = 0;
             for (std::size_t k = 0; k < used; ++k) shown += printable(element(v, k) & 0xFFu);
-            if (shown * 2 < used) v.ascii_flag = false;
+            if (shown * 2 < used) sh.ascii = false;
         }
     }
-    if (v.size != SIZE_BYTE || v.is_ptr) v.ascii_flag = false;
-    sh.declarator = type_text(v) + build_name(v.name, OPR_VAR);
-    if (v.is_arr) sh.declarator += kv::format(v.init && v.ascii_flag && used == v.len ? " [ %u + 1 ]" : " [ %u ]", v.len);
+    if (v.size != SIZE_BYTE || v.is_ptr) sh.ascii = false;
+    sh.declarator = type_text(v, sh.ascii) + build_name(v.name, OPR_VAR);
+    if (v.is_arr) sh.declarator += kv::format(v.init && sh.ascii && used == v.len ? " [ %u + 1 ]" : " [ %u ]", v.len);
     return sh;
+}
+
+// The declaration of `v` appended to `out`, and its declarator.
+void put_declaration(std::string& out, const Vrec_t& v, std::string& declarator) {
+    if (v.toolong) {
+        out += dup_text(v);
+        declarator = type_text(v, v.ascii_flag) + build_name(v.name, OPR_VAR) + kv::format(" [ %u ]", v.len);
+        return;
+    }
+    Shape sh = shape_of(v);
+    out += sh.declarator;
+    if (v.init) {
+        out += " = ";
+        if (sh.ascii) out += text_literal(v, sh.used);
+        else put_numbers(out, v, sh.used);
+    }
+    out += ";\n";
+    declarator = std::move(sh.declarator);
 }
 
 }  // namespace
 
 std::string declarator_text(const Vrec_t& v) {
-    if (v.toolong) return type_text(v) + build_name(v.name, OPR_VAR) + kv::format(" [ %u ]", v.len);
-    return shape_of(v).declarator;
+    std::string text, declarator;
+    put_declaration(text, v, declarator);
+    return declarator;
 }
 
-std::string declaration_text(const Vrec_t& in) {
-    if (in.toolong) return dup_text(in);
-    const Shape sh = shape_of(in);
-    std::string s = sh.declarator;
-    if (sh.v.init) s += " = " + (sh.v.ascii_flag ? text_literal(sh.v, sh.used) : numbers_text(sh.v, sh.used));
-    return s + ";\n";
+std::string declaration_text(const Vrec_t& v) {
+    std::string text, declarator;
+    put_declaration(text, v, declarator);
+    return text;
 }
 
 namespace {
@@ -590,8 +632,9 @@ void A_put_var_table(Prx& p) {
     // A second definition of a name would declare it twice in the C file
     // and enter it twice into the table: an assembler refuses it too.
     if (p.var_declarator.count(v.name)) errorword(p, build_name(v.name, OPR_VAR), "variable defined twice:");
-    p.data_text += declaration_text(v);
-    p.var_declarator.emplace(v.name, declarator_text(v));
+    std::string declarator;
+    put_declaration(p.data_text, v, declarator);
+    p.var_declarator.emplace(v.name, std::move(declarator));
     note_references(p, v);
     const Var_tab_el el{v.name, v.size, v.is_arr, v.is_ptr};
     const auto at = std::lower_bound(p.var_tab.begin(), p.var_tab.end(), v.name,

@@ -20,7 +20,7 @@ struct Mnemo {
     std::uint16_t code;
 };
 
-// Sorted by text for the binary search.
+// In alphabetical order.
 constexpr Mnemo mnemo_tab[] = {
     {"AAA", I_AAA}, {"AAD", I_AAD}, {"AAM", I_AAM}, {"AAS", I_AAS},
     {"ADC", I_ADC}, {"ADD", I_ADD}, {"AND", I_AND}, {"ASSUME", COD_NOTHING},
@@ -59,9 +59,6 @@ constexpr Mnemo mnemo_tab[] = {
     {"XLAT", I_XLAT}, {"XOR", I_XOR},
 };
 static_assert(std::size(mnemo_tab) == 138);
-static_assert(std::is_sorted(std::begin(mnemo_tab), std::end(mnemo_tab),
-                             [](const Mnemo& a, const Mnemo& b) { return a.text < b.text; }),
-              "mnemo_tab is searched by halves");
 
 bool is_letter(unsigned char c) {
     const CharClass k = tlex(c);
@@ -81,21 +78,13 @@ std::string upper_text(std::string_view w) {
     return s;
 }
 
-// The mnemonics' keys, in the table's (alphabetical) order: every line of
-// a listing looks its first word up here.
-constexpr auto mnemo_keys = [] {
-    std::array<std::uint64_t, std::size(mnemo_tab)> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = word_key(mnemo_tab[i].text);
-    return keys;
-}();
-static_assert(std::is_sorted(mnemo_keys.begin(), mnemo_keys.end()) &&
-              std::find(mnemo_keys.begin(), mnemo_keys.end(), 0u) == mnemo_keys.end());
+// Every line of a listing looks its first word up here.
+constexpr auto mnemo_index = make_word_index<512>(mnemo_tab);
 
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result) {
-    const std::uint64_t key = upper_word_key(mnemo);
-    const auto it = std::lower_bound(mnemo_keys.begin(), mnemo_keys.end(), key);
-    if (key == 0 || it == mnemo_keys.end() || *it != key) return false;
-    result = mnemo_tab[static_cast<std::size_t>(it - mnemo_keys.begin())].code;
+    const int at = mnemo_index.find(upper_word_key(mnemo));
+    if (at < 0) return false;
+    result = mnemo_tab[at].code;
     return true;
 }
 

@@ -52,23 +52,11 @@ constexpr Keyword keyword_tab[] = {
 };
 static_assert(std::size(keyword_tab) == 28);
 
-// The keywords by key, for the binary search.
-struct KeywordKey {
-    std::uint64_t key;
-    const Keyword* keyword;
-};
-constexpr auto keyword_keys = [] {
-    std::array<KeywordKey, std::size(keyword_tab)> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = {word_key(keyword_tab[i].text), &keyword_tab[i]};
-    std::sort(keys.begin(), keys.end(), [](const KeywordKey& x, const KeywordKey& y) { return x.key < y.key; });
-    return keys;
-}();
+constexpr auto keyword_index = make_word_index<64>(keyword_tab);
 
 const Keyword* find_keyword(std::string_view word) {
-    const std::uint64_t key = upper_word_key(word);
-    const auto it = std::lower_bound(keyword_keys.begin(), keyword_keys.end(), key,
-                                     [](const KeywordKey& k, std::uint64_t x) { return k.key < x; });
-    return key != 0 && it != keyword_keys.end() && it->key == key ? it->keyword : nullptr;
+    const int at = keyword_index.find(upper_word_key(word));
+    return at < 0 ? nullptr : &keyword_tab[at];
 }
 
 // The scanner's character columns.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -169,6 +170,43 @@ constexpr std::uint64_t word_key(std::string_view w, bool to_upper = false) {
     return k << 8 * (8 - w.size());
 }
 constexpr std::uint64_t upper_word_key(std::string_view w) { return word_key(w, true); }
+
+// A word table's index by key, built at compile time: open addressing in
+// `Slots` slots (a power of two, well above the number of words), so that a
+// lookup costs a multiplication and a probe or two.
+template <std::size_t Slots>
+struct WordIndex {
+    static_assert(std::has_single_bit(Slots));
+    std::array<std::uint64_t, Slots> key{};
+    std::array<std::uint16_t, Slots> entry{};  // the word's index + 1; 0 for a free slot
+
+    static constexpr std::size_t slot_of(std::uint64_t k) {
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(Slots)));
+    }
+    // The index of the word of key `k` in its table, or -1.
+    constexpr int find(std::uint64_t k) const {
+        if (k == 0) return -1;
+        for (std::size_t s = slot_of(k);; s = (s + 1) & (Slots - 1)) {
+            if (entry[s] == 0) return -1;
+            if (key[s] == k) return entry[s] - 1;
+        }
+    }
+};
+// The index of a table of records whose `text` is a word of 1 to 8 characters.
+template <std::size_t Slots, typename Table>
+constexpr WordIndex<Slots> make_word_index(const Table& table) {
+    WordIndex<Slots> x{};
+    if (std::size(table) * 2 > Slots) throw "too few slots";
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const std::uint64_t k = word_key(table[i].text);
+        if (k == 0 || x.find(k) >= 0) throw "a word of 1 to 8 characters, once";  // not a constant expression
+        std::size_t s = x.slot_of(k);
+        while (x.entry[s] != 0) s = (s + 1) & (Slots - 1);
+        x.key[s] = k;
+        x.entry[s] = static_cast<std::uint16_t>(i + 1);
+    }
+    return x;
+}
 
 // Looks a mnemonic or directive up, in either case.
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result);
