@@ -388,14 +388,25 @@ struct Interp {
     }
 };
 
-}  // namespace
+// Where the scan of an operand from `from` ends: at the first character
+// that is neither part of an operand nor a blank ("$" is an operand's).
+// Every state of the scanner hands such a character back to the state
+// between tokens, which ends the operand there.
+std::size_t operand_end(std::string_view line, std::size_t from) {
+    while (from < line.size()) {
+        const unsigned char c = static_cast<unsigned char>(line[from]);
+        if (kColumn[c] == C_OTHER && c != '$') break;
+        ++from;
+    }
+    return from;
+}
 
-std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op) {
+// The two stages over one operand; returns where it ended.
+std::size_t parse_operand(const Prx& p, std::string_view line, std::size_t iline, Operand_t& o) {
     Tokens tokens;
     Scanner scanner(p, line, iline);
     const std::size_t end = scanner.run(tokens);
 
-    Operand_t& o = rec.instr[static_cast<std::size_t>(op)];
     o = Operand_t{};
     Interp in{o};
     int state = 1;
@@ -410,6 +421,25 @@ std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Re
         state = s.next;
     }
     return end;
+}
+
+}  // namespace
+
+// A listing writes the same few thousand operands over and over ("AX",
+// "Word Ptr [BP-2]"): an operand's fields follow from its text alone, and
+// the run keeps those it has parsed.
+std::size_t scan_oper(Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op) {
+    Operand_t& o = rec.instr[static_cast<std::size_t>(op)];
+    const std::size_t from = std::min(iline, line.size());
+    const std::size_t end = operand_end(line, from);
+    const std::string_view text = line.substr(from, end - from);
+    if (const auto known = p.operands.find(text); known != p.operands.end()) {
+        o = known->second;
+        return end;
+    }
+    const std::size_t scanned = parse_operand(p, line, iline, o);
+    if (scanned == end) p.operands.emplace(text, o);
+    return scanned;
 }
 
 }  // namespace prx

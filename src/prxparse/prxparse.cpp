@@ -82,6 +82,30 @@ constexpr auto kLcol = [] {
     return t;
 }();
 
+// The bytes on which a state steps to itself, doing nothing or adding the
+// byte to the word (the blanks between words, the characters of a word):
+// the classifier passes over such a run in one loop. In each state those
+// steps all do the same.
+struct LRun {
+    std::array<std::array<bool, 256>, std::size(line_tab)> stays{};
+    std::array<bool, std::size(line_tab)> adds{};
+};
+constexpr LRun kLRun = [] {
+    LRun r{};
+    for (std::size_t state = 1; state < std::size(line_tab); ++state) {
+        bool none = false, add = false;
+        for (std::size_t c = 0; c < 256; ++c) {
+            const LStep st = line_tab[state][kLcol[c]];
+            if (st.next != state || (st.act != LA_NONE && st.act != LA_ADD)) continue;
+            r.stays[state][c] = true;
+            (st.act == LA_ADD ? add : none) = true;
+        }
+        if (none && add) throw "a state's runs both add and not";  // not a constant expression
+        r.adds[state] = add;
+    }
+    return r;
+}();
+
 // A line on which the scan stops without deciding (an origin line, a word
 // of no table) is ignored: COD_NOTHING.
 Classified classify(Prx& p, std::string_view line) {
@@ -89,6 +113,9 @@ Classified classify(Prx& p, std::string_view line) {
     int state = 1;
     std::size_t word_at = 0, word_end = 0;  // the word collected last
     for (std::size_t i = 0;; ++i) {
+        const std::size_t run = i;
+        while (i < line.size() && kLRun.stays[state][static_cast<unsigned char>(line[i])]) ++i;
+        if (i > run && kLRun.adds[state]) word_end = i;
         const unsigned char ch = char_at(line, i);
         const LStep s = line_tab[state][kLcol[ch]];
         c.pos = i;

@@ -9,10 +9,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/codfile.h"
@@ -54,6 +56,26 @@ struct Var_tab_el {
     bool is_arr = false, is_ptr = false;
 };
 
+// Hashing of short texts (operands) for the maps that are searched with
+// views: eight bytes at a time.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const {
+        constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15u;
+        std::uint64_t h = s.size();
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * kMul;
+        }
+        std::uint64_t w = 0;
+        for (; i < s.size(); ++i) w = w << 8 | static_cast<unsigned char>(s[i]);
+        h = (h ^ w) * kMul;
+        return static_cast<std::size_t>(h ^ h >> 32);
+    }
+};
+
 // The run.
 struct Prx {
     bool Envir = false;  // "-e": the status window is drawn and updated
@@ -72,6 +94,8 @@ struct Prx {
     bool data_context = false;  // a variable is open
     std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
     Record_t code_record;
+    // Operands parsed so far, by their text (see scan_oper).
+    std::unordered_map<std::string, kv::cod::Operand_t, TextHash, std::equal_to<>> operands;
     Vrec_t var_record;
     // The data section, written to the C file at the end: a declaration
     // may name a variable, label, procedure or segment that comes later,
@@ -249,7 +273,7 @@ constexpr std::uint32_t kPlainSegBase = 40000;
 
 // Parses the operand at `iline` into operand `op` of `rec`; returns the
 // position of the character that ended it.
-std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op);
+std::size_t scan_oper(Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op);
 
 // --- Data and the C file (prxdata.cpp) ----------------------------------------
 
