@@ -4,7 +4,9 @@
 // the tokens through a table of states and fills the operand's fields.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstring>
 
 #include "prxparse/prxparse.h"
 
@@ -433,13 +435,61 @@ std::size_t scan_oper(Prx& p, std::string_view line, std::size_t iline, Record_t
     const std::size_t from = std::min(iline, line.size());
     const std::size_t end = operand_end(line, from);
     const std::string_view text = line.substr(from, end - from);
-    if (const auto known = p.operands.find(text); known != p.operands.end()) {
-        o = known->second;
+    if (const Operand_t* known = p.operands.find(text)) {
+        o = *known;
         return end;
     }
     const std::size_t scanned = parse_operand(p, line, iline, o);
-    if (scanned == end) p.operands.emplace(text, o);
+    if (scanned == end) p.operands.add(text, o);
     return scanned;
+}
+
+// Eight bytes at a time. Every byte tells on the high bits of the last
+// product, which pick the slot.
+std::uint64_t OperandMemo::hash_of(std::string_view text) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        h = (h ^ w) * kMul;
+    }
+    std::uint64_t w = 0;
+    for (; i < text.size(); ++i) w = w << 8 | static_cast<unsigned char>(text[i]);
+    return (h ^ w) * kMul;
+}
+
+const Operand_t* OperandMemo::find(std::string_view text) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t h = hash_of(text);
+    for (std::size_t s = slot_of(h);; s = (s + 1) & (slots_.size() - 1)) {
+        if (slots_[s] == 0) return nullptr;
+        const Entry& e = entries_[slots_[s] - 1];
+        if (e.hash == h && std::string_view(texts_).substr(e.at, e.len) == text) return &e.operand;
+    }
+}
+
+void OperandMemo::add(std::string_view text, const Operand_t& o) {
+    if (texts_.size() + text.size() > UINT32_MAX) return;  // kept no further
+    // At most half the slots in use keeps the probes short.
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t h = hash_of(text);
+    entries_.push_back({h, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size()), o});
+    texts_.append(text);
+    std::size_t s = slot_of(h);
+    while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
+    slots_[s] = static_cast<std::uint32_t>(entries_.size());
+}
+
+void OperandMemo::grow() {
+    slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    shift_ = 64 - std::countr_zero(slots_.size());
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        std::size_t s = slot_of(entries_[k].hash);
+        while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
+        slots_[s] = static_cast<std::uint32_t>(k + 1);
+    }
 }
 
 }  // namespace prx

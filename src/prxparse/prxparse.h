@@ -9,12 +9,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/codfile.h"
@@ -56,24 +54,29 @@ struct Var_tab_el {
     bool is_arr = false, is_ptr = false;
 };
 
-// Hashing of short texts (operands) for the maps that are searched with
-// views: eight bytes at a time.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const {
-        constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15u;
-        std::uint64_t h = s.size();
-        std::size_t i = 0;
-        for (; i + 8 <= s.size(); i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
-            h = (h ^ w) * kMul;
-        }
-        std::uint64_t w = 0;
-        for (; i < s.size(); ++i) w = w << 8 | static_cast<unsigned char>(s[i]);
-        h = (h ^ w) * kMul;
-        return static_cast<std::size_t>(h ^ h >> 32);
-    }
+// The operands parsed in a run, by their text: an index by hash (open
+// addressing) into one pool of texts and one table of fields, so that
+// keeping an operand costs no allocation of its own.
+class OperandMemo {
+public:
+    // The fields of `text`, or null when it was not kept.
+    const kv::cod::Operand_t* find(std::string_view text) const;
+    void add(std::string_view text, const kv::cod::Operand_t& o);
+
+private:
+    struct Entry {
+        std::uint64_t hash;
+        std::uint32_t at, len;  // the text in `texts_`
+        kv::cod::Operand_t operand;
+    };
+    static std::uint64_t hash_of(std::string_view text);
+    std::size_t slot_of(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
+    void grow();
+
+    std::string texts_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 for a free slot
+    int shift_ = 64;                    // 64 - log2 of the number of slots
 };
 
 // The run.
@@ -94,8 +97,7 @@ struct Prx {
     bool data_context = false;  // a variable is open
     std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
     Record_t code_record;
-    // Operands parsed so far, by their text (see scan_oper).
-    std::unordered_map<std::string, kv::cod::Operand_t, TextHash, std::equal_to<>> operands;
+    OperandMemo operands;  // see scan_oper
     Vrec_t var_record;
     // The data section, written to the C file at the end: a declaration
     // may name a variable, label, procedure or segment that comes later,
