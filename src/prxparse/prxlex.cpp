@@ -82,7 +82,7 @@ std::string upper_text(std::string_view w) {
 constexpr auto mnemo_index = make_word_index<512>(mnemo_tab);
 
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result) {
-    const int at = mnemo_index.find(upper_word_key(mnemo));
+    const int at = mnemo_index.find(mnemo);
     if (at < 0) return false;
     result = mnemo_tab[at].code;
     return true;

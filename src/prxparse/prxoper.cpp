@@ -57,7 +57,7 @@ static_assert(std::size(keyword_tab) == 28);
 constexpr auto keyword_index = make_word_index<64>(keyword_tab);
 
 const Keyword* find_keyword(std::string_view word) {
-    const int at = keyword_index.find(upper_word_key(word));
+    const int at = keyword_index.find(word);
     return at < 0 ? nullptr : &keyword_tab[at];
 }
 

@@ -186,49 +186,57 @@ constexpr bool iequals(std::string_view w, std::string_view upper) {
 }
 // `w` in upper case, for messages that quote a word.
 std::string upper_text(std::string_view w);
-// A word of at most 8 characters as one number, its first character in the
-// highest byte: keys order as the words do, and compare in one step. 0 for
-// an empty or longer word. upper_word_key reads the word in upper case.
-constexpr std::uint64_t word_key(std::string_view w, bool to_upper = false) {
+// A word of 1 to 8 characters as one number, a byte per character with
+// bit 0x20 cleared, so that a letter gives the same byte in either case;
+// 0 for an empty or longer word.
+constexpr std::uint64_t folded_key(std::string_view w) {
     if (w.empty() || w.size() > 8) return 0;
     std::uint64_t k = 0;
-    for (const char c : w) k = k << 8 | static_cast<unsigned char>(to_upper ? ascii_upper(static_cast<unsigned char>(c)) : c);
-    return k << 8 * (8 - w.size());
+    for (const char c : w) k = k << 8 | (static_cast<unsigned char>(c) & 0xDFu);
+    return k;
 }
-constexpr std::uint64_t upper_word_key(std::string_view w) { return word_key(w, true); }
 
-// A word table's index by key, built at compile time: open addressing in
+// A table of upper-case words indexed at compile time: open addressing in
 // `Slots` slots (a power of two, well above the number of words), so that a
-// lookup costs a multiplication and a probe or two.
+// lookup costs a multiplication and a probe or two. A word of the same
+// length and key as a table word, itself made of upper-case letters, is
+// that word in either case.
 template <std::size_t Slots>
 struct WordIndex {
     static_assert(std::has_single_bit(Slots));
     std::array<std::uint64_t, Slots> key{};
+    std::array<std::uint8_t, Slots> len{};
     std::array<std::uint16_t, Slots> entry{};  // the word's index + 1; 0 for a free slot
 
     static constexpr std::size_t slot_of(std::uint64_t k) {
         return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(Slots)));
     }
-    // The index of the word of key `k` in its table, or -1.
-    constexpr int find(std::uint64_t k) const {
+    // The index of `w` (in either case) in the table, or -1.
+    constexpr int find(std::string_view w) const {
+        const std::uint64_t k = folded_key(w);
         if (k == 0) return -1;
         for (std::size_t s = slot_of(k);; s = (s + 1) & (Slots - 1)) {
             if (entry[s] == 0) return -1;
-            if (key[s] == k) return entry[s] - 1;
+            if (key[s] == k && len[s] == w.size()) return entry[s] - 1;
         }
     }
 };
-// The index of a table of records whose `text` is a word of 1 to 8 characters.
+// The index of a table of records whose `text` is a word of 1 to 8
+// upper-case letters. A failed check is no constant expression: the build
+// stops.
 template <std::size_t Slots, typename Table>
 constexpr WordIndex<Slots> make_word_index(const Table& table) {
     WordIndex<Slots> x{};
     if (std::size(table) * 2 > Slots) throw "too few slots";
     for (std::size_t i = 0; i < std::size(table); ++i) {
-        const std::uint64_t k = word_key(table[i].text);
-        if (k == 0 || x.find(k) >= 0) throw "a word of 1 to 8 characters, once";  // not a constant expression
-        std::size_t s = x.slot_of(k);
+        const std::string_view w = table[i].text;
+        for (const char c : w)
+            if (c < 'A' || c > 'Z') throw "upper-case letters only";
+        if (folded_key(w) == 0 || x.find(w) >= 0) throw "a word of 1 to 8 letters, once";
+        std::size_t s = x.slot_of(folded_key(w));
         while (x.entry[s] != 0) s = (s + 1) & (Slots - 1);
-        x.key[s] = k;
+        x.key[s] = folded_key(w);
+        x.len[s] = static_cast<std::uint8_t>(w.size());
         x.entry[s] = static_cast<std::uint16_t>(i + 1);
     }
     return x;

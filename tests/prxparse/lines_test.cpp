@@ -167,6 +167,10 @@ TEST(PrxLines, ScanHelpers) {
     EXPECT_TRUE(prx::search_mnemo("XOR", code));
     EXPECT_EQ(code, I_XOR);
     EXPECT_FALSE(prx::search_mnemo("ORG", code));
+    EXPECT_TRUE(prx::search_mnemo("jNae", code));  // in either case
+    EXPECT_EQ(code, I_JB);
+    EXPECT_FALSE(prx::search_mnemo(std::string_view("\0XOR", 4), code));
+    EXPECT_FALSE(prx::search_mnemo("XOR ", code));
     EXPECT_EQ(prx::label_name_code("loop_loc_7").code, 7u);
     EXPECT_EQ(prx::label_name_code("loop_loc_7").size, 2u);
     EXPECT_EQ(prx::label_name_code("start").code, 10000u);
