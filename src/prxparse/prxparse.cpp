@@ -5,6 +5,7 @@
 // records as it goes and the ".GLB" tables at the end.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -305,9 +306,43 @@ constexpr auto kTextSpecial = [] {
     return t;
 }();
 
+// Bytes below 0x20 other than tab and CR, and bytes from 0x7F up, among
+// the eight bytes of `x`: each such byte's high bit set.
+constexpr std::uint64_t odd_bytes(std::uint64_t x) {
+    constexpr std::uint64_t k01 = 0x0101010101010101u, k7F = 0x7F * k01, k80 = 0x80 * k01;
+    // No sum carries into the next byte: the high bits come from the low seven.
+    const auto zero = [](std::uint64_t y) { return ~(((y & k7F) + k7F) | y) & k80; };
+    const std::uint64_t high = (((x & k7F) + k01) | x) & k80;
+    const std::uint64_t control = ~(((x & k7F) + 0x60 * k01) | x) & k80;
+    return high | (control & ~zero(x ^ ('\t' * k01)) & ~zero(x ^ ('\r' * k01)));
+}
+static_assert(odd_bytes(0x2009410D7E203B22u) == 0 && odd_bytes(0x202020202020207Fu) == 0x80 &&
+              odd_bytes(0x2020202020201F20u) == 0x8000 && odd_bytes(0xC420202020200A00u) == 0x8000000000008080u);
+
+// Whether `line` holds a byte that odd_bytes tells: most lines hold none,
+// and are read eight bytes at a time.
+bool has_odd_bytes(std::string_view line) {
+    const std::size_t n = line.size();
+    if (n < 8) {
+        for (const char ch : line) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            if ((c < 0x20 && c != '\t' && c != '\r') || c >= 0x7F) return true;
+        }
+        return false;
+    }
+    std::uint64_t x;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&x, line.data() + i, 8);
+        if (odd_bytes(x)) return true;
+    }
+    std::memcpy(&x, line.data() + n - 8, 8);  // the last bytes, read again in part
+    return odd_bytes(x) != 0;
+}
+
 // A listing is text: bytes below 0x20 other than tab and CR, and DEL, stand
 // only in comments; bytes above 0x7F only in comments and quoted strings.
 void check_text(const Prx& p, std::string_view line) {
+    if (!has_odd_bytes(line)) return;
     char quote = 0;
     for (const char ch : line) {
         const unsigned char c = static_cast<unsigned char>(ch);
