@@ -117,6 +117,25 @@ TEST(PrxLines, LinesAndTheirRecords) {
     EXPECT_EQ(prxtest::comment("/*" + long_comment.substr(0, 72) + " */\n").size(), 6u);
 }
 
+// A control byte or DEL is refused wherever it stands before a remark, a
+// byte above 0x7F outside quotes; lines of every length around the eight
+// bytes the check reads at once.
+TEST(PrxLines, OddBytesAnywhereInALine) {
+    for (const int odd : {0x01, 0x7F, 0xB0}) {
+        for (const std::size_t len : {1, 7, 8, 9, 15, 16, 17}) {
+            for (std::size_t at = 0; at < len; ++at) {
+                std::string line(len, ' ');
+                line[at] = static_cast<char>(odd);
+                const auto r = parse_listing(line + "\n");
+                EXPECT_EQ(r.status, 1) << odd << " at " << at << " of " << len;
+                EXPECT_EQ(r.message.substr(0, 39), "FATAL ERROR: not an assembler listing: ");
+            }
+        }
+    }
+    const auto fine = parse_listing("\t\tdb\t'\xB0\xC4', 0\t; \x01\x7F\xC4\r\n\t\tnop\t\t\t\t\t\t\t\r\n");
+    EXPECT_EQ(fine.status, 0) << fine.message;
+}
+
 TEST(PrxLines, ProcedureTableIsSortedByNameCode) {
     const auto r = parse_listing(
         "\t\tnop\nproc_start\tproc\tfar\nproc_start\tendp\nproc_7\tproc\tnear\nproc_7\tendp\n"
