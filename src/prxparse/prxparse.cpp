@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "common/console.h"
@@ -358,8 +359,7 @@ void check_text(const Prx& p, std::string_view line) {
 void count_line(Prx& p, std::string_view line, bool had_end) {
     ++p.count_lines;
     p.count_bytes += static_cast<long>(line.size() + (had_end ? 1 : 0));
-    p.glbline = line.substr(0, 119);
-    while (!p.glbline.empty() && (p.glbline.back() == '\r' || p.glbline.back() == '\n')) p.glbline.remove_suffix(1);
+    p.glbline = line;
     if (!p.Envir) return;
     if (p.count_lines % 10 == 0) {
         show_line_count(p);
@@ -379,20 +379,23 @@ std::size_t file_size(std::FILE* f) {
 void read_listing(Prx& p, const std::string& base) {
     std::FILE* f = kv::open_existing(base + ".asm", "rb");
     if (!f) prx_fatal("INPUT ? ASM FILE CANNOT BE OPENED.");
-    std::string& text = p.text;
-    // Read straight into the text, all of a regular file in one call.
-    const std::size_t chunk = std::max<std::size_t>(file_size(f) + 1, 1 << 16);
-    for (;;) {
-        const std::size_t at = text.size();
-        text.resize(at + chunk);
-        const std::size_t n = std::fread(text.data() + at, 1, chunk, f);
-        text.resize(at + n);
-        if (n < chunk) break;
+    // Read straight into a buffer that is not cleared first, all of a
+    // regular file in one call; a buffer that fills up is doubled.
+    std::size_t capacity = std::max<std::size_t>(file_size(f) + 1, 1 << 16), size = 0;
+    p.text_buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    while (const std::size_t n = std::fread(p.text_buffer.get() + size, 1, capacity - size, f)) {
+        size += n;
+        if (size < capacity) continue;
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+        std::memcpy(bigger.get(), p.text_buffer.get(), size);
+        p.text_buffer = std::move(bigger);
+        capacity *= 2;
     }
     std::fclose(f);
     // A DOS editor's end-of-file mark closes the text.
-    while (!text.empty() && text.back() == 0x1A) text.pop_back();
-    p.length = static_cast<long>(text.size());
+    while (size > 0 && p.text_buffer[size - 1] == 0x1A) --size;
+    p.text = std::string_view(p.text_buffer.get(), size);
+    p.length = static_cast<long>(size);
 }
 
 std::FILE* create_binary(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -85,8 +86,9 @@ struct Prx {
     long length = 0;     // the listing's length in bytes
     long count_lines = 0, count_proc = 0, count_bytes = 0;
     long shown_percent = -1;  // the percentage the status window shows
-    std::string text;          // the listing
-    std::string_view glbline;  // the line being parsed (of `text`), for messages
+    std::unique_ptr<char[]> text_buffer;
+    std::string_view text;     // the listing, in text_buffer
+    std::string_view glbline;  // the line being parsed, for messages
     std::vector<Proc_tab_el> proc_tab;
     std::vector<Var_tab_el> var_tab;
     std::FILE* CODE = nullptr;
