@@ -143,10 +143,11 @@ private:
         v.size = size_;
         return v;
     }
-    std::string word() {
-        std::string w;
-        while (std::isalnum(at()) || at() == '_') w += static_cast<char>(std::toupper(at())), ++i_;
-        return w;
+    // The word (letters, digits and "_") at the scan position, as written.
+    std::string_view word() {
+        const std::size_t from = std::min(i_, line_.size());
+        while (is_ascii_letter(at()) || is_ascii_digit(at()) || at() == '_') ++i_;
+        return line_.substr(from, i_ - from);
     }
 
     Vrec_t number_item(std::uint32_t n) const {
@@ -162,7 +163,7 @@ private:
     bool scan_string(std::vector<Vrec_t>& out);
     bool scan_number(std::uint32_t& n);
     bool scan_dup(std::uint32_t count, std::vector<Vrec_t>& out);
-    NameValue name_value(const std::string& w) const;
+    NameValue name_value(std::string_view w) const;
 
     static constexpr int kDupDepth = 8;
 
@@ -191,19 +192,19 @@ bool DataScan::scan_item(std::vector<Vrec_t>& out) {
         if (!scan_number(n)) return false;
         const std::size_t before = i_;
         skip_blanks();
-        if (std::toupper(at()) == 'D' && std::isalpha(at(1))) {
-            const std::string w = word();
-            if (w != "DUP") errorword(p_, w);
+        if (ascii_upper(at()) == 'D' && is_ascii_letter(at(1))) {
+            const std::string_view w = word();
+            if (!iequals(w, "DUP")) errorword(p_, upper_text(w));
             return scan_dup(n, out);
         }
         i_ = before;
         out.push_back(number_item(n));
         return true;
     }
-    if (!std::isalpha(c) && c != '_') return false;
-    std::string w = word();
+    if (!is_ascii_letter(c) && c != '_') return false;
+    std::string_view w = word();
     skip_blanks();
-    if (w == "OFFSET") {
+    if (iequals(w, "OFFSET")) {
         skip_blanks();
         w = word();
     } else if (at() == ':') {  // a segment part (CODE_SEG_1:proc_3): the name follows
@@ -261,19 +262,21 @@ bool DataScan::scan_number(std::uint32_t& n) {
         sign = at() == '-' ? -1 : 1;
         ++i_;
     }
-    std::string digits;
-    while (std::isxdigit(at())) digits += static_cast<char>(std::toupper(at())), ++i_;
+    const std::size_t from = std::min(i_, line_.size());
+    while (is_ascii_hex(at())) ++i_;
+    const std::string_view digits = line_.substr(from, i_ - from);
     if (digits.empty()) return false;
     unsigned base = 10;
-    if (std::toupper(at()) == 'H') {
+    if (ascii_upper(at()) == 'H') {
         base = 16;
         ++i_;
     }
-    if (std::isalnum(at()) || at() == '_') errorword(p_, digits + static_cast<char>(at()));
+    if (is_ascii_letter(at()) || is_ascii_digit(at()) || at() == '_') errorword(p_, upper_text(digits) + static_cast<char>(at()));
     std::uint64_t v = 0;
     for (const char d : digits) {
-        const unsigned dv = std::isdigit(static_cast<unsigned char>(d)) ? unsigned(d - '0') : unsigned(d - 'A' + 10);
-        if (dv >= base) errorword(p_, digits);
+        const unsigned char u = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(d)));
+        const unsigned dv = is_ascii_digit(u) ? unsigned(u - '0') : unsigned(u - 'A' + 10);
+        if (dv >= base) errorword(p_, upper_text(digits));
         v = (v * base + dv) & 0xFFFFFFFFu;
     }
     n = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sign * static_cast<std::int64_t>(v)) & 0xFFFFFFFFu);
@@ -327,7 +330,7 @@ bool DataScan::scan_dup(std::uint32_t count, std::vector<Vrec_t>& out) {
     return true;
 }
 
-NameValue DataScan::name_value(const std::string& w) const {
+NameValue DataScan::name_value(std::string_view w) const {
     NameParts n = name_scan(w);
     std::string_view name = w;
     if (n.first_name == "LOOP") {
@@ -345,13 +348,13 @@ NameValue DataScan::name_value(const std::string& w) const {
     if (segment_name_code(name, seg)) return {seg, OPR_SEGMENT};
     if (n.first_name == "DATA") {  // data_80: a number the listing named
         std::uint32_t off = 0;
-        if (std::all_of(n.second_name.begin(), n.second_name.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }) &&
+        if (std::all_of(n.second_name.begin(), n.second_name.end(), [](char c) { return is_ascii_hex(static_cast<unsigned char>(c)); }) &&
             !n.second_name.empty()) {
             scan_hex(n.second_name, off);
             return {off, 0};
         }
     }
-    errorword(p_, w);
+    errorword(p_, upper_text(w));
 }
 
 }  // namespace

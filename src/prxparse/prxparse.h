@@ -177,6 +177,11 @@ inline unsigned char char_at(std::string_view s, std::size_t i) {
     return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
 }
 
+// The character classes of the "C" locale, by the table.
+constexpr bool is_ascii_letter(unsigned char c) { return tlex(c) == CL_LETTER || tlex(c) == CL_HEX || tlex(c) == CL_H; }
+constexpr bool is_ascii_digit(unsigned char c) { return tlex(c) == CL_DIGIT; }
+constexpr bool is_ascii_hex(unsigned char c) { return tlex(c) == CL_DIGIT || tlex(c) == CL_HEX; }
+
 // Upper case of a listing character (ASCII; other bytes stay).
 constexpr char ascii_upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
 // `w` equals `upper`, an upper-case text, regardless of the case of `w`'s letters.
