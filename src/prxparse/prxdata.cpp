@@ -331,22 +331,22 @@ bool DataScan::scan_dup(std::uint32_t count, std::vector<Vrec_t>& out) {
 }
 
 NameValue DataScan::name_value(std::string_view w) const {
-    NameParts n = name_scan(w);
+    NameViews n = name_views(w);
     std::string_view name = w;
-    if (n.first_name == "LOOP") {
+    if (iequals(n.first_name, "LOOP")) {
         name.remove_prefix(std::min<std::size_t>(5, name.size()));
-        n = name_scan(name);
+        n = name_views(name);
     }
-    if (n.first_name == "VAR") {
+    if (iequals(n.first_name, "VAR")) {
         std::uint32_t off = 0;
         scan_hex(n.second_name, off);
         return {var_name_code(n.suffix, off), OPR_VAR};
     }
-    if (n.first_name == "LOC" || n.first_name == "START") return {label_name_code(name).code, OPR_LABEL};
-    if (n.first_name == "PROC") return {proc_name_code(name), OPR_PROC};
+    if (iequals(n.first_name, "LOC") || iequals(n.first_name, "START")) return {label_name_code(name).code, OPR_LABEL};
+    if (iequals(n.first_name, "PROC")) return {proc_name_code(name), OPR_PROC};
     std::uint32_t seg = 0;
     if (segment_name_code(name, seg)) return {seg, OPR_SEGMENT};
-    if (n.first_name == "DATA") {  // data_80: a number the listing named
+    if (iequals(n.first_name, "DATA")) {  // data_80: a number the listing named
         std::uint32_t off = 0;
         if (std::all_of(n.second_name.begin(), n.second_name.end(), [](char c) { return is_ascii_hex(static_cast<unsigned char>(c)); }) &&
             !n.second_name.empty()) {

@@ -114,38 +114,32 @@ std::size_t scan_hex(std::string_view line, std::uint32_t& hex) {
     return i;
 }
 
-NameParts name_scan(std::string_view name) {
-    NameParts n;
-    enum { Start, First, AfterUnder, Number } state = Start;
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        const bool letter = is_letter(c), digit = tlex(c) == CL_DIGIT, under = c == '_';
-        if (!letter && !digit && !under) break;
-        if (state == Start) {
-            if (digit) break;
-            if (under) state = AfterUnder;
-            else { n.first_name += upper(c); state = First; }
-        } else if (state == First) {
-            if (under) state = AfterUnder;
-            else if (letter) n.first_name += upper(c);
-            else { n.suffix = n.suffix * 10 + (c - '0'); state = Number; }
-        } else if (state == AfterUnder) {
-            if (under) break;
-            n.second_name += upper(c);
-        } else {  // Number
-            if (digit) n.suffix = n.suffix * 10 + (c - '0');
-            else {
-                if (letter) n.second_name += upper(c);
-                state = AfterUnder;
-            }
-        }
+// The parts are runs of the name: the letters it begins with; after them
+// the digits of the number; the part after the first "_", or after the
+// number when a letter follows it, up to the next "_".
+NameViews name_views(std::string_view name) {
+    NameViews n;
+    const auto digit = [&](std::size_t i) { return tlex(char_at(name, i)) == CL_DIGIT; };
+    const auto alnum = [&](std::size_t i) { return is_letter(char_at(name, i)) || digit(i); };
+    std::size_t i = 0;
+    while (is_letter(char_at(name, i))) ++i;
+    n.first_name = name.substr(0, i);
+    if (i > 0 && digit(i)) {
+        for (; digit(i); ++i) n.suffix = n.suffix * 10 + (char_at(name, i) - '0');
+        if (!alnum(i) && char_at(name, i) != '_') return n;
+    } else if (char_at(name, i) != '_') {
+        return n;
     }
+    if (char_at(name, i) == '_') ++i;
+    const std::size_t second = i;
+    while (alnum(i)) ++i;
+    n.second_name = name.substr(second, i - second);
     return n;
 }
 
 std::uint32_t label_name_class(std::string_view first_name) {
-    if (first_name == "LOC") return 0;
-    if (first_name == "START") return kMainCode;
+    if (iequals(first_name, "LOC")) return 0;
+    if (iequals(first_name, "START")) return kMainCode;
     return kUnknownCode;
 }
 
@@ -164,16 +158,16 @@ std::uint32_t decimal_value(std::string_view text) {
 }
 
 std::uint32_t proc_name_code(std::string_view name) {
-    const NameParts n = name_scan(name);
+    const NameViews n = name_views(name);
     if (!n.second_name.empty() && tlex(static_cast<unsigned char>(n.second_name[0])) == CL_DIGIT)
         return decimal_value(n.second_name);
     return proc_name_class(n.second_name);
 }
 
 LabelCode label_name_code(std::string_view name) {
-    NameParts n = name_scan(name);
-    if (n.first_name == "LOOP" && name.size() >= 5) n = name_scan(name.substr(5));
-    const std::uint8_t size = n.first_name == "LOC" ? SIZE_WORD : SIZE_DWORD;
+    NameViews n = name_views(name);
+    if (iequals(n.first_name, "LOOP") && name.size() >= 5) n = name_views(name.substr(5));
+    const std::uint8_t size = iequals(n.first_name, "LOC") ? SIZE_WORD : SIZE_DWORD;
     return {size, low16(std::uint64_t{label_name_class(n.first_name)} + decimal_value(n.second_name))};
 }
 

@@ -259,7 +259,7 @@ void data_line(Prx& p, std::string_view line, const Classified& c) {
     if (!c.name.empty()) {
         if (p.data_context) A_put_var_table(p);
         clear_var_rec(p.var_record, c.result);
-        const NameParts n = name_scan(c.name);
+        const NameViews n = name_views(c.name);
         std::uint32_t offset = 0;
         scan_hex(n.second_name, offset);
         p.var_record.name = var_name_code(n.suffix, offset);

@@ -255,13 +255,15 @@ std::size_t scan_word(std::string_view line, std::string& word);
 std::size_t scan_hex(std::string_view line, std::uint32_t& hex);
 
 // A name split into its leading letters, the decimal number directly after
-// them and the part after the first "_" (up to the next "_").
-struct NameParts {
-    std::string first_name;
+// them and the part after the first "_" (up to the next "_"): views of the
+// name, in the case it was written.
+struct NameViews {
+    std::string_view first_name;
     std::uint32_t suffix = 0;
-    std::string second_name;
+    std::string_view second_name;
 };
-NameParts name_scan(std::string_view name);
+NameViews name_views(std::string_view name);
+// The classes of a label's first part and a procedure's second, in either case.
 std::uint32_t label_name_class(std::string_view first_name);
 std::uint32_t proc_name_class(std::string_view second_name);
 // The decimal value of a text of digits; 0 when it is not one.

@@ -151,7 +151,7 @@ TEST(PrxLines, ProcedureTableIsSortedByNameCode) {
     EXPECT_EQ(g.procs, (std::vector<Proc_dscr_t>{{2, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {3, 6, 0}}));
 }
 
-TEST(PrxLines, NameScan) {
+TEST(PrxLines, NameParts) {
     struct Case {
         const char* name;
         const char* first;
@@ -162,11 +162,16 @@ TEST(PrxLines, NameScan) {
         {"LOC_12", "LOC", 0, "12"},
         {"PROC_START", "PROC", 0, "START"},
         {"START", "START", 0, ""},
-        {"loc_outofseg_5", "LOC", 0, "OUTOFSEG"},
-        {"var16_ab", "VAR", 16, "AB"},
+        {"loc_outofseg_5", "loc", 0, "outofseg"},
+        {"var16_ab", "var", 16, "ab"},
+        {"loc12x_3", "loc", 12, "x"},
+        {"ab12_cd", "ab", 12, "cd"},
+        {"_ab_c", "", 0, "ab"},
+        {"12ab", "", 0, ""},
+        {"ab-cd", "ab", 0, ""},
     };
     for (const Case& c : cases) {
-        const prx::NameParts n = prx::name_scan(c.name);
+        const prx::NameViews n = prx::name_views(c.name);
         EXPECT_EQ(n.first_name, c.first) << c.name;
         EXPECT_EQ(n.suffix, c.suffix) << c.name;
         EXPECT_EQ(n.second_name, c.second) << c.name;
