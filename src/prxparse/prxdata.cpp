@@ -365,23 +365,43 @@ void scan_data(Prx& p, std::string_view line, std::size_t iline, unsigned result
 
 // --- The C text -----------------------------------------------------------------
 
+namespace {
+
+// Appends `x` in decimal ("%u"), or in lower-case hexadecimal ("%x").
+void put_decimal(std::string& s, std::uint32_t x, int base = 10) {
+    char digits[10];
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, x, base).ptr);
+}
+
+std::string numbered(std::string_view prefix, std::uint32_t n) {
+    std::string s(prefix);
+    put_decimal(s, n);
+    return s;
+}
+
+}  // namespace
+
 std::string build_name(std::uint32_t code, int type) {
     switch (type) {
-    case OPR_VAR:
-        if (is_pseudo_var(code)) return kv::format("Pseudo_var%u_%x", (code >> 16) & 0x3FFFu, code & 0xFFFFu);
-        return kv::format("var%u_%x", code >> 16, code & 0xFFFFu);
-    case OPR_LABEL: return kv::format("label_%u", code);
+    case OPR_VAR: {
+        // var<segment>_<offset in hex>
+        std::string s = is_pseudo_var(code) ? numbered("Pseudo_var", (code >> 16) & 0x3FFFu) : numbered("var", code >> 16);
+        s += '_';
+        put_decimal(s, code & 0xFFFFu, 16);
+        return s;
+    }
+    case OPR_LABEL: return numbered("label_", code);
     case OPR_PROC:
         if (code == kMainCode) return "main";
         if (code == kUnknownCode) return "proc_oops_";
-        if (code >= kPseudoProcBase && code < kUnknownCode) return kv::format("pseudo_proc_%u", code - kPseudoProcBase);
-        return kv::format("proc_%u", code);
+        if (code >= kPseudoProcBase && code < kUnknownCode) return numbered("pseudo_proc_", code - kPseudoProcBase);
+        return numbered("proc_", code);
     default:
-        if (code < 10000) return kv::format("CODE_SEG_%u", code);
-        if (code < 20000) return kv::format("DATA_SEG_%u", code - 10000);
-        if (code < 30000) return kv::format("STACK_SEG_%u", code - 20000);
-        if (code < kPlainSegBase) return kv::format("EXTRA_SEG_%u", code - 30000);
-        return kv::format("SEG_%u", code - kPlainSegBase);
+        if (code < 10000) return numbered("CODE_SEG_", code);
+        if (code < 20000) return numbered("DATA_SEG_", code - 10000);
+        if (code < 30000) return numbered("STACK_SEG_", code - 20000);
+        if (code < kPlainSegBase) return numbered("EXTRA_SEG_", code - 30000);
+        return numbered("SEG_", code - kPlainSegBase);
     }
 }
 
@@ -468,11 +488,6 @@ std::string text_literal(const Vrec_t& v, std::size_t used) {
         }
     }
     return s + quote;
-}
-
-void put_decimal(std::string& s, std::uint32_t x) {
-    char digits[10];
-    s.append(digits, std::to_chars(digits, digits + sizeof digits, x).ptr);
 }
 
 // Appends one initial value: " 7" (a byte), "7" (a word), "7l" (a double
