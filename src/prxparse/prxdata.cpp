@@ -29,12 +29,12 @@ std::uint32_t element(const Vrec_t& v, std::size_t k) {
     const unsigned w = elem_width(v);
     std::uint32_t x = 0;
     for (unsigned b = 0; b < w && k * w + b < v.value.size(); ++b)
-        x |= static_cast<std::uint32_t>(v.value[k * w + b]) << (8 * b);
+        x |= static_cast<std::uint32_t>(static_cast<unsigned char>(v.value[k * w + b])) << (8 * b);
     return x;
 }
 
 void push_element(Vrec_t& v, std::uint32_t x) {
-    for (unsigned b = 0; b < elem_width(v); ++b) v.value.push_back(static_cast<std::uint8_t>(x >> (8 * b)));
+    for (unsigned b = 0; b < elem_width(v); ++b) v.value.push_back(static_cast<char>(x >> (8 * b) & 0xFFu));
 }
 
 bool printable(std::uint32_t b) { return b >= 0x20 && b <= 0x7E; }
@@ -66,10 +66,10 @@ void merge(Vrec_t& var, Vrec_t& item) {
     var.ascii_flag = var.ascii_flag || item.ascii_flag;
     if (var.init != item.init) {
         Vrec_t& bare = var.init ? item : var;
-        bare.value.assign(static_cast<std::size_t>(stored_bytes(bare)), 0);
+        bare.value.assign(static_cast<std::size_t>(stored_bytes(bare)), '\0');
     }
     var.init = var.init || item.init;
-    if (var.init) var.value.insert(var.value.end(), item.value.begin(), item.value.end());
+    if (var.init) var.value += item.value;
     var.len += item.len;
     if (var.len > 1) var.is_arr = true;
 }
@@ -324,7 +324,7 @@ bool DataScan::scan_dup(std::uint32_t count, std::vector<Vrec_t>& out) {
         item.dup_count = count;
         item.value = rep.value;
     } else if (rep.init) {
-        for (std::uint32_t n = 0; n < count; ++n) item.value.insert(item.value.end(), rep.value.begin(), rep.value.end());
+        for (std::uint32_t n = 0; n < count; ++n) item.value += rep.value;
     }
     if (item.len > 0) out.push_back(item);
     return true;

@@ -36,8 +36,9 @@ struct Vrec_t {
     std::uint32_t len = 0;        // number of elements
     std::uint32_t dup_count = 0;  // toolong: repetitions of the elements stored
     // The elements, little-endian, each elem_width() bytes; empty while the
-    // variable has no initial values.
-    std::vector<std::uint8_t> value;
+    // variable has no initial values. A string for the room it has inside:
+    // most items of a line hold one element of a few bytes.
+    std::string value;
 };
 
 // The most bytes of initial values one declaration holds; more continue in
