@@ -298,8 +298,8 @@ std::optional<std::string_view> act(Prx& p, std::string_view line) {
 
 // --- Input ----------------------------------------------------------------------
 
-// The bytes check_text looks at: all but the printable ones other than
-// ";" and the quotes, which can neither end the check nor be refused.
+// The bytes check_text stops at: ";", the quotes, and the bytes it may
+// refuse. Other printable bytes, tab and CR it passes over.
 constexpr auto kTextSpecial = [] {
     std::array<bool, 256> t{};
     for (std::size_t c = 0; c < t.size(); ++c) t[c] = c < 0x20 || c >= 0x7F || c == ';' || c == '\'' || c == '"';
