@@ -394,12 +394,14 @@ struct Interp {
 // that is neither part of an operand nor a blank ("$" is an operand's).
 // Every state of the scanner hands such a character back to the state
 // between tokens, which ends the operand there.
+constexpr auto kEndsOperand = [] {
+    std::array<bool, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = kColumn[c] == C_OTHER && c != '$';
+    return t;
+}();
+
 std::size_t operand_end(std::string_view line, std::size_t from) {
-    while (from < line.size()) {
-        const unsigned char c = static_cast<unsigned char>(line[from]);
-        if (kColumn[c] == C_OTHER && c != '$') break;
-        ++from;
-    }
+    while (from < line.size() && !kEndsOperand[static_cast<unsigned char>(line[from])]) ++from;
     return from;
 }
 
