@@ -368,14 +368,14 @@ void scan_data(Prx& p, std::string_view line, std::size_t iline, unsigned result
 namespace {
 
 // Appends `x` in decimal ("%u"), or in lower-case hexadecimal ("%x").
-void put_decimal(std::string& s, std::uint32_t x, int base = 10) {
+void put_unsigned(std::string& s, std::uint32_t x, int base = 10) {
     char digits[10];
     s.append(digits, std::to_chars(digits, digits + sizeof digits, x, base).ptr);
 }
 
 std::string numbered(std::string_view prefix, std::uint32_t n) {
     std::string s(prefix);
-    put_decimal(s, n);
+    put_unsigned(s, n);
     return s;
 }
 
@@ -387,7 +387,7 @@ std::string build_name(std::uint32_t code, int type) {
         // var<segment>_<offset in hex>
         std::string s = is_pseudo_var(code) ? numbered("Pseudo_var", (code >> 16) & 0x3FFFu) : numbered("var", code >> 16);
         s += '_';
-        put_decimal(s, code & 0xFFFFu, 16);
+        put_unsigned(s, code & 0xFFFFu, 16);
         return s;
     }
     case OPR_LABEL: return numbered("label_", code);
@@ -502,11 +502,11 @@ void put_number(std::string& s, const Vrec_t& v, std::uint32_t x) {
     }
     if (v.size == SIZE_BYTE) {
         s += ' ';
-        put_decimal(s, x & 0xFFu);
+        put_unsigned(s, x & 0xFFu);
     } else if (v.size != SIZE_DWORD) {
-        put_decimal(s, x & 0xFFFFu);
+        put_unsigned(s, x & 0xFFFFu);
     } else {
-        put_decimal(s, x);
+        put_unsigned(s, x);
         s += 'l';
     }
 }
@@ -553,7 +553,8 @@ Shape shape_of(const Vrec_t& v) {
     return sh;
 }
 
-// The declaration of `v` appended to `out`, and its declarator.
+// The C text of the declaration of `v` appended to `out`; its type, name
+// and dimension, as an extern declaration repeats them, in `declarator`.
 void put_declaration(std::string& out, const Vrec_t& v, std::string& declarator) {
     if (v.toolong) {
         out += dup_text(v);
@@ -571,21 +572,6 @@ void put_declaration(std::string& out, const Vrec_t& v, std::string& declarator)
     declarator = std::move(sh.declarator);
 }
 
-}  // namespace
-
-std::string declarator_text(const Vrec_t& v) {
-    std::string text, declarator;
-    put_declaration(text, v, declarator);
-    return declarator;
-}
-
-std::string declaration_text(const Vrec_t& v) {
-    std::string text, declarator;
-    put_declaration(text, v, declarator);
-    return text;
-}
-
-namespace {
 
 // The names among a variable's address constants that must be declared
 // before it.

@@ -310,10 +310,6 @@ void add_rvrec(Prx& p, Vrec_t& rvrec);
 void A_put_var_table(Prx& p);
 // The C name of a name code: type 1 variable, 2 label, 3 procedure, 4 segment.
 std::string build_name(std::uint32_t name_code, int type);
-// The C text of one declaration (without entering it into the table).
-std::string declaration_text(const Vrec_t& v);
-// Its type, name and dimension, as an extern declaration repeats them.
-std::string declarator_text(const Vrec_t& v);
 
 // --- Status window (prxscr.cpp) -----------------------------------------------
 
