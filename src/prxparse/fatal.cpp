@@ -23,7 +23,9 @@ std::string quotable(std::string_view text, std::size_t max) {
 void prx_fatal(const std::string& message) { kv::fatal_report("FATAL ERROR: ", message, false); }
 
 void errorword(const Prx& p, std::string_view word, std::string_view head) {
-    prx_fatal(kv::format_message("%s%s in line:%s ", std::string(head), quotable(word, 60), quotable(p.glbline, 119)));
+    std::string_view line = p.glbline.substr(0, 119);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    prx_fatal(kv::format_message("%s%s in line:%s ", std::string(head), quotable(word, 60), quotable(line, 119)));
 }
 
 }  // namespace prx

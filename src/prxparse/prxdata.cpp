@@ -8,6 +8,7 @@
 // that the data names, are declared before the variables.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "common/msgfmt.h"
 #include "prxparse/prxparse.h"
@@ -28,12 +29,12 @@ std::uint32_t element(const Vrec_t& v, std::size_t k) {
     const unsigned w = elem_width(v);
     std::uint32_t x = 0;
     for (unsigned b = 0; b < w && k * w + b < v.value.size(); ++b)
-        x |= static_cast<std::uint32_t>(v.value[k * w + b]) << (8 * b);
+        x |= static_cast<std::uint32_t>(static_cast<unsigned char>(v.value[k * w + b])) << (8 * b);
     return x;
 }
 
 void push_element(Vrec_t& v, std::uint32_t x) {
-    for (unsigned b = 0; b < elem_width(v); ++b) v.value.push_back(static_cast<std::uint8_t>(x >> (8 * b)));
+    for (unsigned b = 0; b < elem_width(v); ++b) v.value.push_back(static_cast<char>(x >> (8 * b) & 0xFFu));
 }
 
 bool printable(std::uint32_t b) { return b >= 0x20 && b <= 0x7E; }
@@ -65,10 +66,10 @@ void merge(Vrec_t& var, Vrec_t& item) {
     var.ascii_flag = var.ascii_flag || item.ascii_flag;
     if (var.init != item.init) {
         Vrec_t& bare = var.init ? item : var;
-        bare.value.assign(static_cast<std::size_t>(stored_bytes(bare)), 0);
+        bare.value.assign(static_cast<std::size_t>(stored_bytes(bare)), '\0');
     }
     var.init = var.init || item.init;
-    if (var.init) var.value.insert(var.value.end(), item.value.begin(), item.value.end());
+    if (var.init) var.value += item.value;
     var.len += item.len;
     if (var.len > 1) var.is_arr = true;
 }
@@ -142,10 +143,11 @@ private:
         v.size = size_;
         return v;
     }
-    std::string word() {
-        std::string w;
-        while (std::isalnum(at()) || at() == '_') w += static_cast<char>(std::toupper(at())), ++i_;
-        return w;
+    // The word (letters, digits and "_") at the scan position, as written.
+    std::string_view word() {
+        const std::size_t from = std::min(i_, line_.size());
+        while (is_ascii_letter(at()) || is_ascii_digit(at()) || at() == '_') ++i_;
+        return line_.substr(from, i_ - from);
     }
 
     Vrec_t number_item(std::uint32_t n) const {
@@ -161,7 +163,7 @@ private:
     bool scan_string(std::vector<Vrec_t>& out);
     bool scan_number(std::uint32_t& n);
     bool scan_dup(std::uint32_t count, std::vector<Vrec_t>& out);
-    NameValue name_value(const std::string& w) const;
+    NameValue name_value(std::string_view w) const;
 
     static constexpr int kDupDepth = 8;
 
@@ -190,19 +192,19 @@ bool DataScan::scan_item(std::vector<Vrec_t>& out) {
         if (!scan_number(n)) return false;
         const std::size_t before = i_;
         skip_blanks();
-        if (std::toupper(at()) == 'D' && std::isalpha(at(1))) {
-            const std::string w = word();
-            if (w != "DUP") errorword(p_, w);
+        if (ascii_upper(at()) == 'D' && is_ascii_letter(at(1))) {
+            const std::string_view w = word();
+            if (!iequals(w, "DUP")) errorword(p_, upper_text(w));
             return scan_dup(n, out);
         }
         i_ = before;
         out.push_back(number_item(n));
         return true;
     }
-    if (!std::isalpha(c) && c != '_') return false;
-    std::string w = word();
+    if (!is_ascii_letter(c) && c != '_') return false;
+    std::string_view w = word();
     skip_blanks();
-    if (w == "OFFSET") {
+    if (iequals(w, "OFFSET")) {
         skip_blanks();
         w = word();
     } else if (at() == ':') {  // a segment part (CODE_SEG_1:proc_3): the name follows
@@ -260,19 +262,21 @@ bool DataScan::scan_number(std::uint32_t& n) {
         sign = at() == '-' ? -1 : 1;
         ++i_;
     }
-    std::string digits;
-    while (std::isxdigit(at())) digits += static_cast<char>(std::toupper(at())), ++i_;
+    const std::size_t from = std::min(i_, line_.size());
+    while (is_ascii_hex(at())) ++i_;
+    const std::string_view digits = line_.substr(from, i_ - from);
     if (digits.empty()) return false;
     unsigned base = 10;
-    if (std::toupper(at()) == 'H') {
+    if (ascii_upper(at()) == 'H') {
         base = 16;
         ++i_;
     }
-    if (std::isalnum(at()) || at() == '_') errorword(p_, digits + static_cast<char>(at()));
+    if (is_ascii_letter(at()) || is_ascii_digit(at()) || at() == '_') errorword(p_, upper_text(digits) + static_cast<char>(at()));
     std::uint64_t v = 0;
     for (const char d : digits) {
-        const unsigned dv = std::isdigit(static_cast<unsigned char>(d)) ? unsigned(d - '0') : unsigned(d - 'A' + 10);
-        if (dv >= base) errorword(p_, digits);
+        const unsigned char u = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(d)));
+        const unsigned dv = is_ascii_digit(u) ? unsigned(u - '0') : unsigned(u - 'A' + 10);
+        if (dv >= base) errorword(p_, upper_text(digits));
         v = (v * base + dv) & 0xFFFFFFFFu;
     }
     n = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sign * static_cast<std::int64_t>(v)) & 0xFFFFFFFFu);
@@ -320,37 +324,37 @@ bool DataScan::scan_dup(std::uint32_t count, std::vector<Vrec_t>& out) {
         item.dup_count = count;
         item.value = rep.value;
     } else if (rep.init) {
-        for (std::uint32_t n = 0; n < count; ++n) item.value.insert(item.value.end(), rep.value.begin(), rep.value.end());
+        for (std::uint32_t n = 0; n < count; ++n) item.value += rep.value;
     }
     if (item.len > 0) out.push_back(item);
     return true;
 }
 
-NameValue DataScan::name_value(const std::string& w) const {
-    NameParts n = name_scan(w);
+NameValue DataScan::name_value(std::string_view w) const {
+    NameViews n = name_views(w);
     std::string_view name = w;
-    if (n.first_name == "LOOP") {
+    if (iequals(n.first_name, "LOOP")) {
         name.remove_prefix(std::min<std::size_t>(5, name.size()));
-        n = name_scan(name);
+        n = name_views(name);
     }
-    if (n.first_name == "VAR") {
+    if (iequals(n.first_name, "VAR")) {
         std::uint32_t off = 0;
         scan_hex(n.second_name, off);
         return {var_name_code(n.suffix, off), OPR_VAR};
     }
-    if (n.first_name == "LOC" || n.first_name == "START") return {label_name_code(name).code, OPR_LABEL};
-    if (n.first_name == "PROC") return {proc_name_code(name), OPR_PROC};
+    if (iequals(n.first_name, "LOC") || iequals(n.first_name, "START")) return {label_name_code(name).code, OPR_LABEL};
+    if (iequals(n.first_name, "PROC")) return {proc_name_code(name), OPR_PROC};
     std::uint32_t seg = 0;
     if (segment_name_code(name, seg)) return {seg, OPR_SEGMENT};
-    if (n.first_name == "DATA") {  // data_80: a number the listing named
+    if (iequals(n.first_name, "DATA")) {  // data_80: a number the listing named
         std::uint32_t off = 0;
-        if (std::all_of(n.second_name.begin(), n.second_name.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }) &&
+        if (std::all_of(n.second_name.begin(), n.second_name.end(), [](char c) { return is_ascii_hex(static_cast<unsigned char>(c)); }) &&
             !n.second_name.empty()) {
             scan_hex(n.second_name, off);
             return {off, 0};
         }
     }
-    errorword(p_, w);
+    errorword(p_, upper_text(w));
 }
 
 }  // namespace
@@ -361,44 +365,68 @@ void scan_data(Prx& p, std::string_view line, std::size_t iline, unsigned result
 
 // --- The C text -----------------------------------------------------------------
 
+namespace {
+
+// Appends `x` in decimal ("%u"), or in lower-case hexadecimal ("%x").
+void put_unsigned(std::string& s, std::uint32_t x, int base = 10) {
+    char digits[10];
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, x, base).ptr);
+}
+
+std::string numbered(std::string_view prefix, std::uint32_t n) {
+    std::string s(prefix);
+    put_unsigned(s, n);
+    return s;
+}
+
+}  // namespace
+
 std::string build_name(std::uint32_t code, int type) {
     switch (type) {
-    case OPR_VAR:
-        if (is_pseudo_var(code)) return kv::format("Pseudo_var%u_%x", (code >> 16) & 0x3FFFu, code & 0xFFFFu);
-        return kv::format("var%u_%x", code >> 16, code & 0xFFFFu);
-    case OPR_LABEL: return kv::format("label_%u", code);
+    case OPR_VAR: {
+        // var<segment>_<offset in hex>
+        std::string s = is_pseudo_var(code) ? numbered("Pseudo_var", (code >> 16) & 0x3FFFu) : numbered("var", code >> 16);
+        s += '_';
+        put_unsigned(s, code & 0xFFFFu, 16);
+        return s;
+    }
+    case OPR_LABEL: return numbered("label_", code);
     case OPR_PROC:
         if (code == kMainCode) return "main";
         if (code == kUnknownCode) return "proc_oops_";
-        if (code >= kPseudoProcBase && code < kUnknownCode) return kv::format("pseudo_proc_%u", code - kPseudoProcBase);
-        return kv::format("proc_%u", code);
+        if (code >= kPseudoProcBase && code < kUnknownCode) return numbered("pseudo_proc_", code - kPseudoProcBase);
+        return numbered("proc_", code);
     default:
-        if (code < 10000) return kv::format("CODE_SEG_%u", code);
-        if (code < 20000) return kv::format("DATA_SEG_%u", code - 10000);
-        if (code < 30000) return kv::format("STACK_SEG_%u", code - 20000);
-        if (code < kPlainSegBase) return kv::format("EXTRA_SEG_%u", code - 30000);
-        return kv::format("SEG_%u", code - kPlainSegBase);
+        if (code < 10000) return numbered("CODE_SEG_", code);
+        if (code < 20000) return numbered("DATA_SEG_", code - 10000);
+        if (code < 30000) return numbered("STACK_SEG_", code - 20000);
+        if (code < kPlainSegBase) return numbered("EXTRA_SEG_", code - 30000);
+        return numbered("SEG_", code - kPlainSegBase);
     }
 }
 
 namespace {
 
-std::string number_text(const Vrec_t& v, std::uint32_t x);
-std::string type_text(const Vrec_t& v);
+void put_number(std::string& s, const Vrec_t& v, std::uint32_t x);
+std::string type_text(const Vrec_t& v, bool ascii);
 
 // A repeated initializer too large for the value buffer ("dw 1500 dup
 // (1)"): the array, and its fill with the repeated elements.
 std::string dup_text(const Vrec_t& v) {
     const std::string name = build_name(v.name, OPR_VAR);
-    std::string s = type_text(v) + name + kv::format(" [ %u ];\nDUP_INIT( ", v.len) + name;
+    std::string s = type_text(v, v.ascii_flag) + name + kv::format(" [ %u ];\nDUP_INIT( ", v.len) + name;
     const std::size_t n = v.value.size() / elem_width(v);
-    for (std::size_t k = 0; k < n; ++k) s += ", " + number_text(v, element(v, k));
+    for (std::size_t k = 0; k < n; ++k) {
+        s += ", ";
+        put_number(s, v, element(v, k));
+    }
     return s + " );\n";
 }
 
-std::string type_text(const Vrec_t& v) {
+// `ascii`: the variable is declared as text.
+std::string type_text(const Vrec_t& v, bool ascii) {
     const bool far = v.size == SIZE_DWORD;
-    if (v.ascii_flag) return "char ";
+    if (ascii) return "char ";
     if (v.is_ptr) {
         switch (v.val_type) {
         case OPR_VAR: return far ? "void far *" : "void near *";
@@ -438,7 +466,10 @@ std::string text_literal(const Vrec_t& v, std::size_t used) {
             break;
         default:
             if (!printable(b)) {
-                s += kv::format("\\x%02x", b);
+                static constexpr char kHex[] = "0123456789abcdef";
+                s += "\\x";
+                s += kHex[b >> 4];
+                s += kHex[b & 15];
                 after_escape = Hex;
                 break;
             }
@@ -459,22 +490,35 @@ std::string text_literal(const Vrec_t& v, std::size_t used) {
     return s + quote;
 }
 
-std::string number_text(const Vrec_t& v, std::uint32_t x) {
-    if (v.size == SIZE_BYTE && !v.is_ptr) return kv::format(" %u", x & 0xFFu);
-    if (v.size != SIZE_DWORD) return v.is_ptr ? "&" + build_name(x, v.val_type) : kv::format("%u", x & 0xFFFFu);
-    if (!v.is_ptr) return kv::format("%ul", x);
-    static constexpr std::string_view kCast[] = {"", "(void far *) ", "(Lab_far_t *) ", "(Fun_far_t *) ", ""};
-    return std::string(kCast[v.val_type <= 4 ? v.val_type : 0]) + "&" + build_name(x, v.val_type);
+// Appends one initial value: " 7" (a byte), "7" (a word), "7l" (a double
+// word), or an address constant.
+void put_number(std::string& s, const Vrec_t& v, std::uint32_t x) {
+    if (v.is_ptr) {
+        static constexpr std::string_view kCast[] = {"", "(void far *) ", "(Lab_far_t *) ", "(Fun_far_t *) ", ""};
+        if (v.size == SIZE_DWORD) s += kCast[v.val_type <= 4 ? v.val_type : 0];
+        s += '&';
+        s += build_name(x, v.val_type);
+        return;
+    }
+    if (v.size == SIZE_BYTE) {
+        s += ' ';
+        put_unsigned(s, x & 0xFFu);
+    } else if (v.size != SIZE_DWORD) {
+        put_unsigned(s, x & 0xFFFFu);
+    } else {
+        put_unsigned(s, x);
+        s += 'l';
+    }
 }
 
-std::string numbers_text(const Vrec_t& v, std::size_t used) {
-    if (!v.is_arr) return number_text(v, element(v, 0));
-    std::string s = "{\n\t";
+void put_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
+    if (!v.is_arr) return put_number(s, v, element(v, 0));
+    s += "{\n\t";
     for (std::size_t k = 0; k < used; ++k) {
         if (k) s += k % 10 == 0 ? ",\n\t" : ", ";
-        s += number_text(v, element(v, k));
+        put_number(s, v, element(v, k));
     }
-    return s + "\n\t}";
+    s += "\n\t}";
 }
 
 }  // namespace
@@ -485,47 +529,49 @@ namespace {
 // its array to the last byte is declared one byte longer ("[ 28 + 1 ]"),
 // the room C++ wants for the literal's terminating zero.
 struct Shape {
-    Vrec_t v;
+    bool ascii = false;    // declared as text
     std::size_t used = 0;  // elements written in the initializer
     std::string declarator;
 };
 
-Shape shape_of(const Vrec_t& in) {
-    Shape sh{in, in.len, {}};
-    Vrec_t& v = sh.v;
+Shape shape_of(const Vrec_t& v) {
+    Shape sh{v.ascii_flag, v.len, {}};
     std::size_t& used = sh.used;
     if (v.init) {
         // Trailing zeros are left to the compiler's zero fill (an address
         // constant of code 0 is a name, not a zero).
         while (!v.is_ptr && used > 0 && element(v, used - 1) == 0) --used;
-        if (v.ascii_flag) {
+        if (sh.ascii) {
             std::size_t shown = 0;
             for (std::size_t k = 0; k < used; ++k) shown += printable(element(v, k) & 0xFFu);
-            if (shown * 2 < used) v.ascii_flag = false;
+            if (shown * 2 < used) sh.ascii = false;
         }
     }
-    if (v.size != SIZE_BYTE || v.is_ptr) v.ascii_flag = false;
-    sh.declarator = type_text(v) + build_name(v.name, OPR_VAR);
-    if (v.is_arr) sh.declarator += kv::format(v.init && v.ascii_flag && used == v.len ? " [ %u + 1 ]" : " [ %u ]", v.len);
+    if (v.size != SIZE_BYTE || v.is_ptr) sh.ascii = false;
+    sh.declarator = type_text(v, sh.ascii) + build_name(v.name, OPR_VAR);
+    if (v.is_arr) sh.declarator += kv::format(v.init && sh.ascii && used == v.len ? " [ %u + 1 ]" : " [ %u ]", v.len);
     return sh;
 }
 
-}  // namespace
-
-std::string declarator_text(const Vrec_t& v) {
-    if (v.toolong) return type_text(v) + build_name(v.name, OPR_VAR) + kv::format(" [ %u ]", v.len);
-    return shape_of(v).declarator;
+// The C text of the declaration of `v` appended to `out`; its type, name
+// and dimension, as an extern declaration repeats them, in `declarator`.
+void put_declaration(std::string& out, const Vrec_t& v, std::string& declarator) {
+    if (v.toolong) {
+        out += dup_text(v);
+        declarator = type_text(v, v.ascii_flag) + build_name(v.name, OPR_VAR) + kv::format(" [ %u ]", v.len);
+        return;
+    }
+    Shape sh = shape_of(v);
+    out += sh.declarator;
+    if (v.init) {
+        out += " = ";
+        if (sh.ascii) out += text_literal(v, sh.used);
+        else put_numbers(out, v, sh.used);
+    }
+    out += ";\n";
+    declarator = std::move(sh.declarator);
 }
 
-std::string declaration_text(const Vrec_t& in) {
-    if (in.toolong) return dup_text(in);
-    const Shape sh = shape_of(in);
-    std::string s = sh.declarator;
-    if (sh.v.init) s += " = " + (sh.v.ascii_flag ? text_literal(sh.v, sh.used) : numbers_text(sh.v, sh.used));
-    return s + ";\n";
-}
-
-namespace {
 
 // The names among a variable's address constants that must be declared
 // before it.
@@ -590,8 +636,9 @@ void A_put_var_table(Prx& p) {
     // A second definition of a name would declare it twice in the C file
     // and enter it twice into the table: an assembler refuses it too.
     if (p.var_declarator.count(v.name)) errorword(p, build_name(v.name, OPR_VAR), "variable defined twice:");
-    p.data_text += declaration_text(v);
-    p.var_declarator.emplace(v.name, declarator_text(v));
+    std::string declarator;
+    put_declaration(p.data_text, v, declarator);
+    p.var_declarator.emplace(v.name, std::move(declarator));
     note_references(p, v);
     const Var_tab_el el{v.name, v.size, v.is_arr, v.is_ptr};
     const auto at = std::lower_bound(p.var_tab.begin(), p.var_tab.end(), v.name,

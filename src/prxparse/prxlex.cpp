@@ -15,37 +15,12 @@ using namespace kv::cod;
 
 namespace {
 
-constexpr std::array<CharClass, 128> make_tlex() {
-    std::array<CharClass, 128> t{};
-    for (int c = 'G'; c <= 'Z'; ++c) t[c] = t[c + 32] = CL_LETTER;
-    for (int c = 'A'; c <= 'F'; ++c) t[c] = t[c + 32] = CL_HEX;
-    t['H'] = t['h'] = CL_H;
-    for (int c = '0'; c <= '9'; ++c) t[c] = CL_DIGIT;
-    t[0] = t['\n'] = CL_END;
-    t[' '] = t['\t'] = t['\r'] = CL_BLANK;
-    t['='] = CL_EQ;
-    t[','] = CL_COMMA;
-    t[';'] = CL_SEMI;
-    t[':'] = CL_COLON;
-    t['('] = CL_LPAR;
-    t[')'] = CL_RPAR;
-    t['['] = CL_LBRACK;
-    t[']'] = CL_RBRACK;
-    t['+'] = t['-'] = CL_SIGN;
-    t['_'] = CL_UNDER;
-    t['\''] = CL_QUOTE;
-    t['"'] = CL_DQUOTE;
-    t['?'] = CL_QUEST;
-    return t;
-}
-constexpr std::array<CharClass, 128> kTlex = make_tlex();
-
 struct Mnemo {
     std::string_view text;
     std::uint16_t code;
 };
 
-// Sorted by text for the binary search.
+// In alphabetical order.
 constexpr Mnemo mnemo_tab[] = {
     {"AAA", I_AAA}, {"AAD", I_AAD}, {"AAM", I_AAM}, {"AAS", I_AAS},
     {"ADC", I_ADC}, {"ADD", I_ADD}, {"AND", I_AND}, {"ASSUME", COD_NOTHING},
@@ -84,9 +59,6 @@ constexpr Mnemo mnemo_tab[] = {
     {"XLAT", I_XLAT}, {"XOR", I_XOR},
 };
 static_assert(std::size(mnemo_tab) == 138);
-static_assert(std::is_sorted(std::begin(mnemo_tab), std::end(mnemo_tab),
-                             [](const Mnemo& a, const Mnemo& b) { return a.text < b.text; }),
-              "mnemo_tab is searched by halves");
 
 bool is_letter(unsigned char c) {
     const CharClass k = tlex(c);
@@ -100,23 +72,19 @@ std::uint32_t low16(std::uint64_t v) { return static_cast<std::uint32_t>(v & 0xF
 
 }  // namespace
 
-CharClass tlex(unsigned char c) { return c < 128 ? kTlex[c] : CL_OTHER; }
+std::string upper_text(std::string_view w) {
+    std::string s(w);
+    for (char& c : s) c = upper(static_cast<unsigned char>(c));
+    return s;
+}
 
-// The mnemonics' keys, in the table's (alphabetical) order: every line of
-// a listing looks its first word up here.
-constexpr auto mnemo_keys = [] {
-    std::array<std::uint64_t, std::size(mnemo_tab)> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = word_key(mnemo_tab[i].text);
-    return keys;
-}();
-static_assert(std::is_sorted(mnemo_keys.begin(), mnemo_keys.end()) &&
-              std::find(mnemo_keys.begin(), mnemo_keys.end(), 0u) == mnemo_keys.end());
+// Every line of a listing looks its first word up here.
+constexpr auto mnemo_index = make_word_index<512>(mnemo_tab);
 
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result) {
-    const std::uint64_t key = word_key(mnemo);
-    const auto it = std::lower_bound(mnemo_keys.begin(), mnemo_keys.end(), key);
-    if (key == 0 || it == mnemo_keys.end() || *it != key) return false;
-    result = mnemo_tab[static_cast<std::size_t>(it - mnemo_keys.begin())].code;
+    const int at = mnemo_index.find(mnemo);
+    if (at < 0) return false;
+    result = mnemo_tab[at].code;
     return true;
 }
 
@@ -146,45 +114,37 @@ std::size_t scan_hex(std::string_view line, std::uint32_t& hex) {
     return i;
 }
 
-NameParts name_scan(std::string_view name) {
-    NameParts n;
-    enum { Start, First, AfterUnder, Number } state = Start;
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        const bool letter = is_letter(c), digit = tlex(c) == CL_DIGIT, under = c == '_';
-        if (!letter && !digit && !under) break;
-        if (state == Start) {
-            if (digit) break;
-            if (under) state = AfterUnder;
-            else { n.first_name += upper(c); state = First; }
-        } else if (state == First) {
-            if (under) state = AfterUnder;
-            else if (letter) n.first_name += upper(c);
-            else { n.suffix = n.suffix * 10 + (c - '0'); state = Number; }
-        } else if (state == AfterUnder) {
-            if (under) break;
-            n.second_name += upper(c);
-        } else {  // Number
-            if (digit) n.suffix = n.suffix * 10 + (c - '0');
-            else {
-                if (letter) n.second_name += upper(c);
-                state = AfterUnder;
-            }
-        }
+// The parts are runs of the name: the letters it begins with; after them
+// the digits of the number; the part after the first "_", or after the
+// number when a letter follows it, up to the next "_".
+NameViews name_views(std::string_view name) {
+    NameViews n;
+    const auto digit = [&](std::size_t i) { return tlex(char_at(name, i)) == CL_DIGIT; };
+    const auto alnum = [&](std::size_t i) { return is_letter(char_at(name, i)) || digit(i); };
+    std::size_t i = 0;
+    while (is_letter(char_at(name, i))) ++i;
+    n.first_name = name.substr(0, i);
+    if (i > 0 && digit(i)) {
+        for (; digit(i); ++i) n.suffix = n.suffix * 10 + (char_at(name, i) - '0');
+        if (!alnum(i) && char_at(name, i) != '_') return n;
+    } else if (char_at(name, i) != '_') {
+        return n;
     }
+    if (char_at(name, i) == '_') ++i;
+    const std::size_t second = i;
+    while (alnum(i)) ++i;
+    n.second_name = name.substr(second, i - second);
     return n;
 }
 
 std::uint32_t label_name_class(std::string_view first_name) {
-    if (first_name == "LOC") return 0;
-    if (first_name == "START") return kMainCode;
+    if (iequals(first_name, "LOC")) return 0;
+    if (iequals(first_name, "START")) return kMainCode;
     return kUnknownCode;
 }
 
 std::uint32_t proc_name_class(std::string_view second_name) {
-    std::string up(second_name);
-    for (char& c : up) c = upper(static_cast<unsigned char>(c));
-    return up == "START" ? kMainCode : kUnknownCode;
+    return iequals(second_name, "START") ? kMainCode : kUnknownCode;
 }
 
 std::uint32_t decimal_value(std::string_view text) {
@@ -198,16 +158,16 @@ std::uint32_t decimal_value(std::string_view text) {
 }
 
 std::uint32_t proc_name_code(std::string_view name) {
-    const NameParts n = name_scan(name);
+    const NameViews n = name_views(name);
     if (!n.second_name.empty() && tlex(static_cast<unsigned char>(n.second_name[0])) == CL_DIGIT)
         return decimal_value(n.second_name);
     return proc_name_class(n.second_name);
 }
 
 LabelCode label_name_code(std::string_view name) {
-    NameParts n = name_scan(name);
-    if (n.first_name == "LOOP" && name.size() >= 5) n = name_scan(name.substr(5));
-    const std::uint8_t size = n.first_name == "LOC" ? SIZE_WORD : SIZE_DWORD;
+    NameViews n = name_views(name);
+    if (iequals(n.first_name, "LOOP") && name.size() >= 5) n = name_views(name.substr(5));
+    const std::uint8_t size = iequals(n.first_name, "LOC") ? SIZE_WORD : SIZE_DWORD;
     return {size, low16(std::uint64_t{label_name_class(n.first_name)} + decimal_value(n.second_name))};
 }
 
@@ -217,7 +177,7 @@ bool segment_kind_base(std::string_view kind, std::uint32_t& base) {
         {"STACK", kSegmentBase[2]}, {"EXTRA", kSegmentBase[3]},
     };
     for (const auto& [text, kind_base] : kinds) {
-        if (text != kind) continue;
+        if (!iequals(kind, text)) continue;
         base = kind_base;
         return true;
     }

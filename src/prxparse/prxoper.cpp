@@ -2,8 +2,11 @@
 // renderer writes, becomes one Operand_t of the record being built. Two
 // stages: a scanner turns the characters into tokens, an interpreter walks
 // the tokens through a table of states and fills the operand's fields.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstring>
 
 #include "prxparse/prxparse.h"
 
@@ -50,17 +53,19 @@ constexpr Keyword keyword_tab[] = {
     {"DS", T_REG, R_DS}, {"ES", T_REG, R_ES}, {"CS", T_REG, R_CS}, {"SP", T_REG, R_SP},
 };
 static_assert(std::size(keyword_tab) == 28);
-constexpr auto keyword_keys = [] {
-    std::array<std::uint64_t, std::size(keyword_tab)> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = word_key(keyword_tab[i].text);
-    return keys;
-}();
+
+constexpr auto keyword_index = make_word_index<64>(keyword_tab);
+
+const Keyword* find_keyword(std::string_view word) {
+    const int at = keyword_index.find(word);
+    return at < 0 ? nullptr : &keyword_tab[at];
+}
 
 // The scanner's character columns.
-enum Col { C_LETTER, C_HEX, C_H, C_DIGIT, C_PUNCT, C_UNDER, C_BLANK, C_OTHER };
+enum Col : std::uint8_t { C_LETTER, C_HEX, C_H, C_DIGIT, C_PUNCT, C_UNDER, C_BLANK, C_OTHER };
 
-Col column(unsigned char c) {
-    switch (tlex(c)) {
+constexpr Col column_of(CharClass k) {
+    switch (k) {
     case CL_LETTER: return C_LETTER;
     case CL_HEX: return C_HEX;
     case CL_H: return C_H;
@@ -71,6 +76,17 @@ Col column(unsigned char c) {
     default: return C_OTHER;
     }
 }
+// Sets of columns, one bit each.
+constexpr unsigned kLetterCols = 1u << C_LETTER | 1u << C_HEX | 1u << C_H;
+constexpr unsigned kDigitCol = 1u << C_DIGIT;
+constexpr unsigned kHexCols = 1u << C_HEX | 1u << C_DIGIT;
+constexpr unsigned kBlankCols = 1u << C_BLANK;
+
+constexpr auto kColumn = [] {
+    std::array<Col, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = column_of(tlex(static_cast<unsigned char>(c)));
+    return t;
+}();
 
 unsigned digit_value(unsigned char c) {
     return std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::toupper(c) - 'A' + 10);
@@ -83,10 +99,12 @@ std::uint32_t read_number(std::string_view word, unsigned base) {
 }
 
 // Stage 1. States as named below; a state returns with `again` when the
-// character is to be looked at once more in the next state.
+// character is to be looked at once more in the next state. Words are
+// views of the line, compared without regard to case; messages quote them
+// in upper case.
 class Scanner {
 public:
-    Scanner(const Prx& p, std::string_view line, std::size_t start) : p_(p), line_(line), start_(start) {}
+    Scanner(const Prx& p, std::string_view line, std::size_t start) : p_(p), line_(line), start_(start), i_(start) {}
 
     std::size_t run(Tokens& out);
 
@@ -98,157 +116,171 @@ private:
         out_->t[out_->n++] = {code, value};
     }
     [[noreturn]] void bad() { errorword(p_, operand_text()); }
+    [[noreturn]] void bad_word(std::string_view w) { errorword(p_, upper_text(w)); }
     std::string_view operand_text() const {
         std::string_view rest = line_.substr(std::min(start_, line_.size()));
         return rest.substr(0, rest.find_first_of(",;"));
     }
+    // The word collected so far: from word_at_ up to the character at hand.
+    std::string_view word() const { return line_.substr(word_at_, i_ - word_at_); }
     void keyword();
     void name();
     void seg_check();
-    bool step(unsigned char c, Col col, bool& again, bool& done);
+    void step(bool& again, bool& done);
+    unsigned char at() const { return char_at(line_, i_); }
+    // Passes over the characters whose columns are in the set `cols`.
+    void skip(unsigned cols) {
+        while ((cols >> kColumn[at()] & 1) != 0) ++i_;
+    }
 
     const Prx& p_;
     std::string_view line_;
     std::size_t start_;
+    std::size_t i_;  // the character at hand
     Tokens* out_ = nullptr;
     State state_ = Between;
-    std::string word_, name_prefix_;
+    std::size_t word_at_ = 0;
+    std::string_view prefix_;  // a name's part before its first "_"
     std::uint32_t var_infix_ = 0, var_suffix_ = 0, seg_type_ = 0;
 };
 
 void Scanner::keyword() {
-    const std::uint64_t key = word_key(word_);
-    for (std::size_t i = 0; key != 0 && i < keyword_keys.size(); ++i) {
-        const Keyword& k = keyword_tab[i];
-        if (keyword_keys[i] != key) continue;
-        if (k.code != T_PTR) add(k.code, k.value);
+    if (const Keyword* k = find_keyword(word())) {
+        if (k->code != T_PTR) add(k->code, k->value);
         return;
     }
-    if (word_ == "START") return add(T_LABEL, kMainCode);  // the entry label
-    errorword(p_, word_);
+    if (iequals(word(), "START")) return add(T_LABEL, kMainCode);  // the entry label
+    bad_word(word());
 }
 
 void Scanner::name() {
-    if (name_prefix_ == "PROC") {
-        if (!word_.empty() && std::isdigit(static_cast<unsigned char>(word_[0])))
-            return add(T_PROC, decimal_value(word_));
-        return add(T_PROC, proc_name_class(word_));
+    const std::string_view w = word();
+    if (iequals(prefix_, "PROC")) {
+        if (!w.empty() && std::isdigit(static_cast<unsigned char>(w[0]))) return add(T_PROC, decimal_value(w));
+        return add(T_PROC, proc_name_class(w));
     }
-    if (name_prefix_ == "LOC") return add(T_LABEL, decimal_value(word_) & 0xFFFFu);
-    if (name_prefix_ == "DATA") {
-        for (const char c : word_)
-            if (!std::isxdigit(static_cast<unsigned char>(c))) errorword(p_, word_);
-        return add(T_DATA, read_number(word_, 16));
+    if (iequals(prefix_, "LOC")) return add(T_LABEL, decimal_value(w) & 0xFFFFu);
+    if (iequals(prefix_, "DATA")) {
+        for (const char c : w)
+            if (!std::isxdigit(static_cast<unsigned char>(c))) bad_word(w);
+        return add(T_DATA, read_number(w, 16));
     }
     // Segments without a class: SEG_n, and SEG_NOTFOUND (no table entry).
-    if (name_prefix_ == "SEG") return add(T_SEG, kPlainSegBase + decimal_value(word_));
-    errorword(p_, name_prefix_);
+    if (iequals(prefix_, "SEG")) return add(T_SEG, kPlainSegBase + decimal_value(w));
+    bad_word(prefix_);
 }
 
 // At the second "_" of a name: "<kind>_SEG_n", or "proc_outofseg_n" and
 // "loc_outofseg_n" (targets outside every segment).
 void Scanner::seg_check() {
-    if (word_ == "OUTOFSEG" && (name_prefix_ == "PROC" || name_prefix_ == "LOC")) {
+    const std::string_view w = word();
+    if (iequals(w, "OUTOFSEG") && (iequals(prefix_, "PROC") || iequals(prefix_, "LOC"))) {
         state_ = OutOfSeg;
         return;
     }
-    if (word_ != "SEG") errorword(p_, word_);
-    if (!segment_kind_base(name_prefix_, seg_type_)) errorword(p_, name_prefix_);
+    if (!iequals(w, "SEG")) bad_word(w);
+    if (!segment_kind_base(prefix_, seg_type_)) bad_word(prefix_);
     var_suffix_ = 0;
     state_ = SegNumber;
 }
 
-// One character in the current state; `done` ends the scan.
-bool Scanner::step(unsigned char c, Col col, bool& again, bool& done) {
+// The state's run of characters (the letters of a word, the digits of a
+// number) is passed over first; then the character that ends it is acted
+// on. `done` ends the scan.
+void Scanner::step(bool& again, bool& done) {
+    switch (state_) {
+    case Between: skip(kBlankCols); break;
+    case Word: skip(kLetterCols); break;
+    case Number: skip(kHexCols); break;
+    case AfterPrefix: skip(kLetterCols | kDigitCol); break;
+    case VarDigits:
+        for (; kColumn[at()] == C_DIGIT; ++i_) var_infix_ = var_infix_ * 10 + (at() - '0');
+        break;
+    case VarOffset:
+        for (; (kHexCols >> kColumn[at()] & 1) != 0; ++i_) var_suffix_ = var_suffix_ * 16 + digit_value(at());
+        break;
+    case SegNumber:
+    case OutOfSeg:
+        for (; kColumn[at()] == C_DIGIT; ++i_) var_suffix_ = var_suffix_ * 10 + (at() - '0');
+        break;
+    }
+    const unsigned char c = at();
+    const Col col = kColumn[c];
     const bool letter = col == C_LETTER || col == C_HEX || col == C_H;
-    const char up = ascii_upper(c);
     switch (state_) {
     case Between:
-        if (letter) { word_ = up; state_ = Word; }
-        else if (col == C_DIGIT) { word_ = up; state_ = Number; }
+        if (letter) { word_at_ = i_; state_ = Word; }
+        else if (col == C_DIGIT) { word_at_ = i_; state_ = Number; }
         else if (col == C_PUNCT) add(c == ':' ? T_COLON : c == '[' ? T_LBRACK : c == ']' ? T_RBRACK : T_SIGN, c == '-');
         else if (c == '$') add(T_DOLLAR);
         else if (col == C_UNDER) bad();
         else if (col == C_OTHER) { add(T_END); done = true; }
-        return true;
+        return;
     case Word:
-        if (letter) word_ += up;
-        else if (col == C_DIGIT) {
-            if (word_ != "VAR") errorword(p_, word_);
+        if (col == C_DIGIT) {
+            if (!iequals(word(), "VAR")) bad_word(word());
             var_infix_ = 0;
             state_ = VarDigits;
             again = true;
         } else if (col == C_UNDER) {
-            if (word_ == "LOOP") state_ = Between;  // loop_loc_7 scans as loc_7
-            else { name_prefix_ = word_; state_ = AfterPrefix; }
-            word_.clear();
+            if (iequals(word(), "LOOP")) state_ = Between;  // loop_loc_7 scans as loc_7
+            else { prefix_ = word(); state_ = AfterPrefix; }
+            word_at_ = i_ + 1;
         } else {
             keyword();
             state_ = Between;
             again = col != C_BLANK;
         }
-        return true;
+        return;
     case Number:
-        if (col == C_HEX || col == C_DIGIT) word_ += up;
-        else if (col == C_H) { add(T_NUMBER, read_number(word_, 16)); state_ = Between; }
+        if (col == C_H) { add(T_NUMBER, read_number(word(), 16)); state_ = Between; }
         else if (col == C_LETTER || col == C_UNDER) bad();
         else {
-            for (const char d : word_)
+            for (const char d : word())
                 if (!std::isdigit(static_cast<unsigned char>(d))) bad();
-            add(T_NUMBER, read_number(word_, 10));
+            add(T_NUMBER, read_number(word(), 10));
             state_ = Between;
             again = col != C_BLANK;
         }
-        return true;
+        return;
     case VarDigits:
-        if (col == C_DIGIT) var_infix_ = var_infix_ * 10 + (c - '0');
-        else if (col == C_UNDER) { var_suffix_ = 0; state_ = VarOffset; }
+        if (col == C_UNDER) { var_suffix_ = 0; state_ = VarOffset; }
         else bad();
-        return true;
+        return;
     case AfterPrefix:
-        if (letter || col == C_DIGIT) word_ += up;
-        else if (col == C_UNDER) { seg_check(); word_.clear(); }
+        if (col == C_UNDER) { seg_check(); word_at_ = i_ + 1; }
         else { name(); state_ = Between; again = col != C_BLANK; }
-        return true;
+        return;
     case VarOffset:
-        if (col == C_HEX || col == C_DIGIT) var_suffix_ = var_suffix_ * 16 + digit_value(c);
-        else if (letter || col == C_UNDER) bad();
-        else {
-            add(T_VAR, var_name_code(var_infix_, var_suffix_ & 0xFFFFu));
-            state_ = Between;
-            again = col != C_BLANK;
-        }
-        return true;
+        if (letter || col == C_UNDER) bad();
+        add(T_VAR, var_name_code(var_infix_, var_suffix_ & 0xFFFFu));
+        state_ = Between;
+        again = col != C_BLANK;
+        return;
     case SegNumber:
     case OutOfSeg:
-        if (col == C_DIGIT) var_suffix_ = var_suffix_ * 10 + (c - '0');
-        else if (letter || col == C_UNDER) bad();
-        else {
-            // proc_outofseg_n is a procedure of no known form, loc_outofseg_n
-            // a "loc" label whose part after the first "_" is no number.
-            if (state_ == SegNumber) add(T_SEG, seg_type_ + var_suffix_);
-            else if (name_prefix_ == "PROC") add(T_PROC, kUnknownCode);
-            else add(T_LABEL, 0);
-            state_ = Between;
-            again = col != C_BLANK;
-        }
-        return true;
+        if (letter || col == C_UNDER) bad();
+        // proc_outofseg_n is a procedure of no known form, loc_outofseg_n
+        // a "loc" label whose part after the first "_" is no number.
+        if (state_ == SegNumber) add(T_SEG, seg_type_ + var_suffix_);
+        else if (iequals(prefix_, "PROC")) add(T_PROC, kUnknownCode);
+        else add(T_LABEL, 0);
+        state_ = Between;
+        again = col != C_BLANK;
+        return;
     }
-    return false;
 }
 
 std::size_t Scanner::run(Tokens& out) {
     out_ = &out;
-    std::size_t i = start_;
     for (bool done = false; !done;) {
-        const unsigned char c = char_at(line_, i);
         bool again = false;
-        step(c, column(c), again, done);
-        // Past the end char_at gives 0, an "other" character: the end of
-        // the line ends the operand.
-        if (!again && !done) ++i;
+        step(again, done);
+        // Past the end at() gives 0, an "other" character: the end of the
+        // line ends the operand.
+        if (!again && !done) ++i_;
     }
-    return std::min(i, line_.size());
+    return std::min(i_, line_.size());
 }
 
 // Stage 2, the interpreter's columns and table.
@@ -358,14 +390,27 @@ struct Interp {
     }
 };
 
-}  // namespace
+// Where the scan of an operand from `from` ends: at the first character
+// that is neither part of an operand nor a blank ("$" is an operand's).
+// Every state of the scanner hands such a character back to the state
+// between tokens, which ends the operand there.
+constexpr auto kEndsOperand = [] {
+    std::array<bool, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = kColumn[c] == C_OTHER && c != '$';
+    return t;
+}();
 
-std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op) {
+std::size_t operand_end(std::string_view line, std::size_t from) {
+    while (from < line.size() && !kEndsOperand[static_cast<unsigned char>(line[from])]) ++from;
+    return from;
+}
+
+// The two stages over one operand; returns where it ended.
+std::size_t parse_operand(const Prx& p, std::string_view line, std::size_t iline, Operand_t& o) {
     Tokens tokens;
     Scanner scanner(p, line, iline);
     const std::size_t end = scanner.run(tokens);
 
-    Operand_t& o = rec.instr[static_cast<std::size_t>(op)];
     o = Operand_t{};
     Interp in{o};
     int state = 1;
@@ -380,6 +425,73 @@ std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Re
         state = s.next;
     }
     return end;
+}
+
+}  // namespace
+
+// A listing writes the same few thousand operands over and over ("AX",
+// "Word Ptr [BP-2]"): an operand's fields follow from its text alone, and
+// the run keeps those it has parsed.
+std::size_t scan_oper(Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op) {
+    Operand_t& o = rec.instr[static_cast<std::size_t>(op)];
+    const std::size_t from = std::min(iline, line.size());
+    const std::size_t end = operand_end(line, from);
+    const std::string_view text = line.substr(from, end - from);
+    if (const Operand_t* known = p.operands.find(text)) {
+        o = *known;
+        return end;
+    }
+    const std::size_t scanned = parse_operand(p, line, iline, o);
+    if (scanned == end) p.operands.add(text, o);
+    return scanned;
+}
+
+// Eight bytes at a time. Every byte tells on the high bits of the last
+// product, which pick the slot.
+std::uint64_t OperandMemo::hash_of(std::string_view text) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        h = (h ^ w) * kMul;
+    }
+    std::uint64_t w = 0;
+    for (; i < text.size(); ++i) w = w << 8 | static_cast<unsigned char>(text[i]);
+    return (h ^ w) * kMul;
+}
+
+const Operand_t* OperandMemo::find(std::string_view text) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t h = hash_of(text);
+    for (std::size_t s = slot_of(h);; s = (s + 1) & (slots_.size() - 1)) {
+        if (slots_[s] == 0) return nullptr;
+        const Entry& e = entries_[slots_[s] - 1];
+        if (e.hash == h && std::string_view(texts_).substr(e.at, e.len) == text) return &e.operand;
+    }
+}
+
+void OperandMemo::add(std::string_view text, const Operand_t& o) {
+    if (texts_.size() + text.size() > UINT32_MAX) return;  // kept no further
+    // At most half the slots in use keeps the probes short.
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t h = hash_of(text);
+    entries_.push_back({h, static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size()), o});
+    texts_.append(text);
+    std::size_t s = slot_of(h);
+    while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
+    slots_[s] = static_cast<std::uint32_t>(entries_.size());
+}
+
+void OperandMemo::grow() {
+    slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    shift_ = 64 - std::countr_zero(slots_.size());
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        std::size_t s = slot_of(entries_[k].hash);
+        while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
+        slots_[s] = static_cast<std::uint32_t>(k + 1);
+    }
 }
 
 }  // namespace prx

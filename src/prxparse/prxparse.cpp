@@ -4,7 +4,10 @@
 // definitions (through the data scanner) and comments — writing the ".COD"
 // records as it goes and the ".GLB" tables at the end.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "common/console.h"
@@ -18,7 +21,11 @@ namespace prx {
 using namespace kv::cod;
 
 Prx::~Prx() {
-    if (CODE) std::fclose(CODE);
+    // A run that ends in an error leaves the records written so far.
+    if (CODE) {
+        flush_records(*this);
+        std::fclose(CODE);
+    }
     if (GLBL) std::fclose(GLBL);
 }
 
@@ -31,7 +38,7 @@ constexpr std::uint32_t kMaxTable = 0xFFFF;  // the .GLB file's 16-bit counts
 // Columns of the classifying automaton.
 enum LCol : std::uint8_t { L_OTHER, L_BLANK, L_LETTER, L_SEMI, L_END, L_UNDER, L_COLON, L_DIGIT, L_EQ, kLCols };
 
-LCol lcol(unsigned char c) {
+constexpr LCol lcol(unsigned char c) {
     switch (tlex(c)) {
     case CL_BLANK: return L_BLANK;
     case CL_LETTER: case CL_HEX: case CL_H: return L_LETTER;
@@ -62,32 +69,67 @@ constexpr LStep line_tab[5][kLCols] = {
     /* 4 */ {L(0, LA_NOTHING), L(0, LA_END_WORD),  L(4, LA_ADD),     L(0, LA_END_WORD),       L(0, LA_END_WORD),      L(4, LA_ADD),     STOP,                L(4, LA_ADD),     STOP},
 };
 
+// The words are views of the line, in the case the listing wrote them.
 struct Classified {
     std::uint16_t result = COD_NOTHING;
-    std::size_t pos = 0;  // the character after the classifying word
-    std::string mnemo;    // the word collected last
-    std::string name;     // the first word when it is not a mnemonic
+    std::size_t pos = 0;     // the character after the classifying word
+    std::string_view mnemo;  // the word collected last
+    std::string_view name;   // the first word when it is not a mnemonic
 };
 
-std::string upper(std::string s) {
-    for (char& c : s) c = ascii_upper(static_cast<unsigned char>(c));
-    return s;
-}
+// The classifier's column of every byte.
+constexpr auto kLcol = [] {
+    std::array<LCol, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = lcol(static_cast<unsigned char>(c));
+    return t;
+}();
+
+// The bytes on which a state steps to itself, doing nothing or adding the
+// byte to the word (the blanks between words, the characters of a word):
+// the classifier passes over such a run in one loop. In each state those
+// steps all do the same.
+struct LRun {
+    std::array<std::array<bool, 256>, std::size(line_tab)> stays{};
+    std::array<bool, std::size(line_tab)> adds{};
+};
+constexpr LRun kLRun = [] {
+    LRun r{};
+    for (std::size_t state = 1; state < std::size(line_tab); ++state) {
+        bool none = false, add = false;
+        for (std::size_t c = 0; c < 256; ++c) {
+            const LStep st = line_tab[state][kLcol[c]];
+            if (st.next != state || (st.act != LA_NONE && st.act != LA_ADD)) continue;
+            r.stays[state][c] = true;
+            (st.act == LA_ADD ? add : none) = true;
+        }
+        if (none && add) throw "a state's runs both add and not";  // not a constant expression
+        r.adds[state] = add;
+    }
+    return r;
+}();
 
 // A line on which the scan stops without deciding (an origin line, a word
 // of no table) is ignored: COD_NOTHING.
 Classified classify(Prx& p, std::string_view line) {
     Classified c;
     int state = 1;
+    std::size_t word_at = 0, word_end = 0;  // the word collected last
     for (std::size_t i = 0;; ++i) {
+        const std::size_t run = i;
+        while (i < line.size() && kLRun.stays[state][static_cast<unsigned char>(line[i])]) ++i;
+        if (i > run && kLRun.adds[state]) word_end = i;
         const unsigned char ch = char_at(line, i);
-        const LStep s = line_tab[state][lcol(ch)];
+        const LStep s = line_tab[state][kLcol[ch]];
         c.pos = i;
         switch (s.act) {
         case LA_NONE: break;
-        case LA_BEGIN: c.mnemo.assign(1, static_cast<char>(ch)); break;
-        case LA_ADD: c.mnemo += static_cast<char>(ch); break;
-        case LA_LABEL: c.result = COD_LABEL; c.pos = i + 1; return c;
+        case LA_BEGIN: word_at = i; word_end = i + 1; break;
+        case LA_ADD: word_end = i + 1; break;
+        case LA_LABEL:
+            c.mnemo = line.substr(word_at, word_end - word_at);
+            c.result = COD_LABEL;
+            c.pos = i + 1;
+            return c;
         case LA_NOTHING: c.result = COD_NOTHING; return c;
         case LA_COMMENT: {
             const unsigned char next = char_at(line, i + 1);
@@ -96,7 +138,7 @@ Classified classify(Prx& p, std::string_view line) {
             return c;
         }
         case LA_END_WORD: {
-            c.mnemo = upper(c.mnemo);
+            c.mnemo = line.substr(word_at, word_end - word_at);
             std::uint16_t code = 0;
             if (search_mnemo(c.mnemo, code)) {
                 c.result = code;
@@ -179,9 +221,9 @@ void code_end(Prx& p, std::string_view line, const Classified& c) {
 }
 
 // The rest of the line after position `from`, parsed next as a line.
-std::string rest_of(std::string_view line, std::size_t from) { return std::string(line.substr(std::min(from, line.size()))); }
+std::string_view rest_of(std::string_view line, std::size_t from) { return line.substr(std::min(from, line.size())); }
 
-std::string interrupt(Prx& p, std::string_view line, const Classified& c) {
+std::string_view interrupt(Prx& p, std::string_view line, const Classified& c) {
     open_pseudo_proc(p);
     Record_t r;
     r.code = I_INT;
@@ -195,7 +237,7 @@ std::string interrupt(Prx& p, std::string_view line, const Classified& c) {
     return rest_of(line, from + used);
 }
 
-std::string prefix(Prx& p, std::string_view line, const Classified& c) {
+std::string_view prefix(Prx& p, std::string_view line, const Classified& c) {
     open_pseudo_proc(p);
     Record_t r;
     r.code = c.result;
@@ -217,7 +259,7 @@ void data_line(Prx& p, std::string_view line, const Classified& c) {
     if (!c.name.empty()) {
         if (p.data_context) A_put_var_table(p);
         clear_var_rec(p.var_record, c.result);
-        const NameParts n = name_scan(c.name);
+        const NameViews n = name_views(c.name);
         std::uint32_t offset = 0;
         scan_hex(n.second_name, offset);
         p.var_record.name = var_name_code(n.suffix, offset);
@@ -235,7 +277,7 @@ void close_variable(Prx& p) {
 
 // Acts on one line; returns the rest of the line when it is to be parsed as
 // a line of its own (after a repeat prefix or an interrupt number).
-std::optional<std::string> act(Prx& p, std::string_view line) {
+std::optional<std::string_view> act(Prx& p, std::string_view line) {
     const Classified c = classify(p, line);
     switch (c.result) {
     case COD_LABEL: label_line(p, line, c); break;
@@ -256,12 +298,56 @@ std::optional<std::string> act(Prx& p, std::string_view line) {
 
 // --- Input ----------------------------------------------------------------------
 
+// The bytes check_text stops at: ";", the quotes, and the bytes it may
+// refuse. Other printable bytes, tab and CR it passes over.
+constexpr auto kTextSpecial = [] {
+    std::array<bool, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = c < 0x20 || c >= 0x7F || c == ';' || c == '\'' || c == '"';
+    t['\t'] = t['\r'] = false;
+    return t;
+}();
+
+// Bytes below 0x20 other than tab and CR, and bytes from 0x7F up, among
+// the eight bytes of `x`: each such byte's high bit set.
+constexpr std::uint64_t odd_bytes(std::uint64_t x) {
+    constexpr std::uint64_t k01 = 0x0101010101010101u, k7F = 0x7F * k01, k80 = 0x80 * k01;
+    // No sum carries into the next byte: the high bits come from the low seven.
+    const auto zero = [](std::uint64_t y) { return ~(((y & k7F) + k7F) | y) & k80; };
+    const std::uint64_t high = (((x & k7F) + k01) | x) & k80;
+    const std::uint64_t control = ~(((x & k7F) + 0x60 * k01) | x) & k80;
+    return high | (control & ~zero(x ^ ('\t' * k01)) & ~zero(x ^ ('\r' * k01)));
+}
+static_assert(odd_bytes(0x2009410D7E203B22u) == 0 && odd_bytes(0x202020202020207Fu) == 0x80 &&
+              odd_bytes(0x2020202020201F20u) == 0x8000 && odd_bytes(0xC420202020200A00u) == 0x8000000000008080u);
+
+// Whether `line` holds a byte that odd_bytes tells: most lines hold none,
+// and are read eight bytes at a time.
+bool has_odd_bytes(std::string_view line) {
+    const std::size_t n = line.size();
+    if (n < 8) {
+        for (const char ch : line) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            if ((c < 0x20 && c != '\t' && c != '\r') || c >= 0x7F) return true;
+        }
+        return false;
+    }
+    std::uint64_t x;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&x, line.data() + i, 8);
+        if (odd_bytes(x)) return true;
+    }
+    std::memcpy(&x, line.data() + n - 8, 8);  // the last bytes, read again in part
+    return odd_bytes(x) != 0;
+}
+
 // A listing is text: bytes below 0x20 other than tab and CR, and DEL, stand
 // only in comments; bytes above 0x7F only in comments and quoted strings.
 void check_text(const Prx& p, std::string_view line) {
+    if (!has_odd_bytes(line)) return;
     char quote = 0;
     for (const char ch : line) {
         const unsigned char c = static_cast<unsigned char>(ch);
+        if (!kTextSpecial[c]) continue;
         if (!quote && c == ';') return;
         if (quote && ch == quote) quote = 0;
         else if (!quote && (ch == '\'' || ch == '"')) quote = ch;
@@ -273,8 +359,7 @@ void check_text(const Prx& p, std::string_view line) {
 void count_line(Prx& p, std::string_view line, bool had_end) {
     ++p.count_lines;
     p.count_bytes += static_cast<long>(line.size() + (had_end ? 1 : 0));
-    p.glbline.assign(line.substr(0, 119));
-    while (!p.glbline.empty() && (p.glbline.back() == '\r' || p.glbline.back() == '\n')) p.glbline.pop_back();
+    p.glbline = line;
     if (!p.Envir) return;
     if (p.count_lines % 10 == 0) {
         show_line_count(p);
@@ -283,17 +368,34 @@ void count_line(Prx& p, std::string_view line, bool had_end) {
     show_percentage(p);
 }
 
-std::string read_listing(Prx& p, const std::string& base) {
+// The file's size when it can be told, else 0.
+std::size_t file_size(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+    const long size = std::ftell(f);
+    std::rewind(f);
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
+void read_listing(Prx& p, const std::string& base) {
     std::FILE* f = kv::open_existing(base + ".asm", "rb");
     if (!f) prx_fatal("INPUT ? ASM FILE CANNOT BE OPENED.");
-    std::string text;
-    char buf[1 << 16];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    // Read straight into a buffer that is not cleared first, all of a
+    // regular file in one call; a buffer that fills up is doubled.
+    std::size_t capacity = std::max<std::size_t>(file_size(f) + 1, 1 << 16), size = 0;
+    p.text_buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    while (const std::size_t n = std::fread(p.text_buffer.get() + size, 1, capacity - size, f)) {
+        size += n;
+        if (size < capacity) continue;
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+        std::memcpy(bigger.get(), p.text_buffer.get(), size);
+        p.text_buffer = std::move(bigger);
+        capacity *= 2;
+    }
     std::fclose(f);
     // A DOS editor's end-of-file mark closes the text.
-    while (!text.empty() && text.back() == 0x1A) text.pop_back();
-    p.length = static_cast<long>(text.size());
-    return text;
+    while (size > 0 && p.text_buffer[size - 1] == 0x1A) --size;
+    p.text = std::string_view(p.text_buffer.get(), size);
+    p.length = static_cast<long>(size);
 }
 
 std::FILE* create_binary(const std::string& name) {
@@ -317,7 +419,7 @@ void download_GLBL(Prx& p) {
 }
 
 void close_outputs(Prx& p) {
-    const bool cod_ok = std::fclose(p.CODE) == 0;
+    const bool cod_ok = flush_records(p) && std::fclose(p.CODE) == 0;
     p.CODE = nullptr;
     const bool data_ok = p.DATA.close();
     const bool glb_ok = std::fclose(p.GLBL) == 0;
@@ -334,7 +436,7 @@ void line_loop(Prx& p, std::string_view text) {
         at = had_end ? nl + 1 : text.size();
         count_line(p, line, had_end);
         check_text(p, line);
-        std::optional<std::string> rest = act(p, line);
+        std::optional<std::string_view> rest = act(p, line);
         while (rest) rest = act(p, *rest);
     }
 }
@@ -358,7 +460,16 @@ void put_record(Prx& p, const Record_t& r) {
     if (r.code < COD_LABEL && (r.code < I_JZ || r.code > I_JMP))
         for (const Operand_t& o : r.instr)
             if (o.type == OPR_LABEL && o.mode == MODE_IMM) p.label_refs.insert(o.name_code);
-    if (!write_record(p.CODE, r)) prx_fatal("write error on the .cod file");
+    const RecordBytes b = encode_record(r);
+    p.cod_buffer.insert(p.cod_buffer.end(), b.begin(), b.end());
+    if (p.cod_buffer.size() >= kCodBufferBytes && !flush_records(p)) prx_fatal("write error on the .cod file");
+}
+
+bool flush_records(Prx& p) {
+    const std::size_t n = p.cod_buffer.size();
+    const bool ok = n == 0 || std::fwrite(p.cod_buffer.data(), 1, n, p.CODE) == n;
+    p.cod_buffer.clear();
+    return ok;
 }
 
 void put_comment(Prx& p, std::string_view line) {
@@ -380,10 +491,10 @@ void put_proc_table(Prx& p, const Record_t& r) {
 }
 
 void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
-    const std::string text = read_listing(p, base);
+    read_listing(p, base);
     if (p.Envir) kv::Draw_box(kv::Program::Prx);
     open_outputs(p, base, cfile);
-    line_loop(p, text);
+    line_loop(p, p.text);
     // A listing cut before its "END" line keeps its last variable.
     close_variable(p);
     write_c_data(p);

@@ -5,9 +5,12 @@
 // program many times in one process.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,8 +36,9 @@ struct Vrec_t {
     std::uint32_t len = 0;        // number of elements
     std::uint32_t dup_count = 0;  // toolong: repetitions of the elements stored
     // The elements, little-endian, each elem_width() bytes; empty while the
-    // variable has no initial values.
-    std::vector<std::uint8_t> value;
+    // variable has no initial values. A string for the room it has inside:
+    // most items of a line hold one element of a few bytes.
+    std::string value;
 };
 
 // The most bytes of initial values one declaration holds; more continue in
@@ -52,22 +56,51 @@ struct Var_tab_el {
     bool is_arr = false, is_ptr = false;
 };
 
+// The operands parsed in a run, by their text: an index by hash (open
+// addressing) into one pool of texts and one table of fields, so that
+// keeping an operand costs no allocation of its own.
+class OperandMemo {
+public:
+    // The fields of `text`, or null when it was not kept.
+    const kv::cod::Operand_t* find(std::string_view text) const;
+    void add(std::string_view text, const kv::cod::Operand_t& o);
+
+private:
+    struct Entry {
+        std::uint64_t hash;
+        std::uint32_t at, len;  // the text in `texts_`
+        kv::cod::Operand_t operand;
+    };
+    static std::uint64_t hash_of(std::string_view text);
+    std::size_t slot_of(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
+    void grow();
+
+    std::string texts_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 for a free slot
+    int shift_ = 64;                    // 64 - log2 of the number of slots
+};
+
 // The run.
 struct Prx {
     bool Envir = false;  // "-e": the status window is drawn and updated
     long length = 0;     // the listing's length in bytes
     long count_lines = 0, count_proc = 0, count_bytes = 0;
     long shown_percent = -1;  // the percentage the status window shows
-    std::string glbline;  // the line being parsed, for messages
+    std::unique_ptr<char[]> text_buffer;
+    std::string_view text;     // the listing, in text_buffer
+    std::string_view glbline;  // the line being parsed, for messages
     std::vector<Proc_tab_el> proc_tab;
     std::vector<Var_tab_el> var_tab;
     std::FILE* CODE = nullptr;
+    std::vector<std::uint8_t> cod_buffer;  // records not yet written to CODE
     std::FILE* GLBL = nullptr;
     kv::TextWriter DATA;
     bool proc_context = false;  // a procedure or pseudo procedure is open
     bool data_context = false;  // a variable is open
     std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
     Record_t code_record;
+    OperandMemo operands;  // see scan_oper
     Vrec_t var_record;
     // The data section, written to the C file at the end: a declaration
     // may name a variable, label, procedure or segment that comes later,
@@ -96,8 +129,11 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile);
 // The C file's name for a name given on the command line: ".r" is added
 // when its last path component has no ".".
 std::string c_file_name(const std::string& base, const std::string& given);
-// Writes `code_record`, closing an open variable first.
+// Writes a record, closing an open variable first.
 void put_record(Prx& p, const Record_t& r);
+// Writes the buffered records to CODE; false when the host wrote less.
+bool flush_records(Prx& p);
+constexpr std::size_t kCodBufferBytes = 1 << 16;
 void put_comment(Prx& p, std::string_view line);
 void put_proc_table(Prx& p, const Record_t& r);
 
@@ -109,36 +145,126 @@ enum CharClass : std::uint8_t {
     CL_SEMI, CL_COLON, CL_LPAR, CL_RPAR, CL_LBRACK, CL_RBRACK, CL_SIGN, CL_UNDER,
     CL_QUOTE, CL_DQUOTE, CL_QUEST,
 };
-CharClass tlex(unsigned char c);
+namespace detail {
+constexpr std::array<CharClass, 256> make_tlex() {
+    std::array<CharClass, 256> t{};  // bytes above 0x7F: CL_OTHER
+    for (int c = 'G'; c <= 'Z'; ++c) t[c] = t[c + 32] = CL_LETTER;
+    for (int c = 'A'; c <= 'F'; ++c) t[c] = t[c + 32] = CL_HEX;
+    t['H'] = t['h'] = CL_H;
+    for (int c = '0'; c <= '9'; ++c) t[c] = CL_DIGIT;
+    t[0] = t['\n'] = CL_END;
+    t[' '] = t['\t'] = t['\r'] = CL_BLANK;
+    t['='] = CL_EQ;
+    t[','] = CL_COMMA;
+    t[';'] = CL_SEMI;
+    t[':'] = CL_COLON;
+    t['('] = CL_LPAR;
+    t[')'] = CL_RPAR;
+    t['['] = CL_LBRACK;
+    t[']'] = CL_RBRACK;
+    t['+'] = t['-'] = CL_SIGN;
+    t['_'] = CL_UNDER;
+    t['\''] = CL_QUOTE;
+    t['"'] = CL_DQUOTE;
+    t['?'] = CL_QUEST;
+    return t;
+}
+}  // namespace detail
+inline constexpr std::array<CharClass, 256> kTlex = detail::make_tlex();
+// Looked up for every character of the listing: inline, one load.
+constexpr CharClass tlex(unsigned char c) { return kTlex[c]; }
 // The character at `i`, or 0 (end of line) past the end.
 inline unsigned char char_at(std::string_view s, std::size_t i) {
     return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
 }
 
+// The character classes of the "C" locale, by the table.
+constexpr bool is_ascii_letter(unsigned char c) { return tlex(c) == CL_LETTER || tlex(c) == CL_HEX || tlex(c) == CL_H; }
+constexpr bool is_ascii_digit(unsigned char c) { return tlex(c) == CL_DIGIT; }
+constexpr bool is_ascii_hex(unsigned char c) { return tlex(c) == CL_DIGIT || tlex(c) == CL_HEX; }
+
 // Upper case of a listing character (ASCII; other bytes stay).
-inline char ascii_upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
-// A word of at most 8 characters as one number, its first character in the
-// highest byte: keys order as the words do, and compare in one step. 0 for
-// an empty or longer word.
-constexpr std::uint64_t word_key(std::string_view w) {
+constexpr char ascii_upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+// `w` equals `upper`, an upper-case text, regardless of the case of `w`'s letters.
+constexpr bool iequals(std::string_view w, std::string_view upper) {
+    if (w.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        if (ascii_upper(static_cast<unsigned char>(w[i])) != upper[i]) return false;
+    return true;
+}
+// `w` in upper case, for messages that quote a word.
+std::string upper_text(std::string_view w);
+// A word of 1 to 8 characters as one number, a byte per character with
+// bit 0x20 cleared, so that a letter gives the same byte in either case;
+// 0 for an empty or longer word.
+constexpr std::uint64_t folded_key(std::string_view w) {
     if (w.empty() || w.size() > 8) return 0;
     std::uint64_t k = 0;
-    for (std::size_t i = 0; i < 8; ++i) k = k << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0u);
+    for (const char c : w) k = k << 8 | (static_cast<unsigned char>(c) & 0xDFu);
     return k;
 }
 
+// A table of upper-case words indexed at compile time: open addressing in
+// `Slots` slots (a power of two, well above the number of words), so that a
+// lookup costs a multiplication and a probe or two. A word of the same
+// length and key as a table word, itself made of upper-case letters, is
+// that word in either case.
+template <std::size_t Slots>
+struct WordIndex {
+    static_assert(std::has_single_bit(Slots));
+    std::array<std::uint64_t, Slots> key{};
+    std::array<std::uint8_t, Slots> len{};
+    std::array<std::uint16_t, Slots> entry{};  // the word's index + 1; 0 for a free slot
+
+    static constexpr std::size_t slot_of(std::uint64_t k) {
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15u) >> (64 - std::countr_zero(Slots)));
+    }
+    // The index of `w` (in either case) in the table, or -1.
+    constexpr int find(std::string_view w) const {
+        const std::uint64_t k = folded_key(w);
+        if (k == 0) return -1;
+        for (std::size_t s = slot_of(k);; s = (s + 1) & (Slots - 1)) {
+            if (entry[s] == 0) return -1;
+            if (key[s] == k && len[s] == w.size()) return entry[s] - 1;
+        }
+    }
+};
+// The index of a table of records whose `text` is a word of 1 to 8
+// upper-case letters. A failed check is no constant expression: the build
+// stops.
+template <std::size_t Slots, typename Table>
+constexpr WordIndex<Slots> make_word_index(const Table& table) {
+    WordIndex<Slots> x{};
+    if (std::size(table) * 2 > Slots) throw "too few slots";
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const std::string_view w = table[i].text;
+        for (const char c : w)
+            if (c < 'A' || c > 'Z') throw "upper-case letters only";
+        if (folded_key(w) == 0 || x.find(w) >= 0) throw "a word of 1 to 8 letters, once";
+        std::size_t s = x.slot_of(folded_key(w));
+        while (x.entry[s] != 0) s = (s + 1) & (Slots - 1);
+        x.key[s] = folded_key(w);
+        x.len[s] = static_cast<std::uint8_t>(w.size());
+        x.entry[s] = static_cast<std::uint16_t>(i + 1);
+    }
+    return x;
+}
+
+// Looks a mnemonic or directive up, in either case.
 bool search_mnemo(std::string_view mnemo, std::uint16_t& result);
 std::size_t scan_word(std::string_view line, std::string& word);
 std::size_t scan_hex(std::string_view line, std::uint32_t& hex);
 
 // A name split into its leading letters, the decimal number directly after
-// them and the part after the first "_" (up to the next "_").
-struct NameParts {
-    std::string first_name;
+// them and the part after the first "_" (up to the next "_"): views of the
+// name, in the case it was written.
+struct NameViews {
+    std::string_view first_name;
     std::uint32_t suffix = 0;
-    std::string second_name;
+    std::string_view second_name;
 };
-NameParts name_scan(std::string_view name);
+NameViews name_views(std::string_view name);
+// The classes of a label's first part and a procedure's second, in either case.
 std::uint32_t label_name_class(std::string_view first_name);
 std::uint32_t proc_name_class(std::string_view second_name);
 // The decimal value of a text of digits; 0 when it is not one.
@@ -153,7 +279,7 @@ LabelCode label_name_code(std::string_view name);
 // CODE_SEG_n, DATA_SEG_n, STACK_SEG_n, EXTRA_SEG_n and SEG_n (segments of
 // no class, 40000 + n); false for other names.
 bool segment_name_code(std::string_view name, std::uint32_t& code);
-// The base of a segment kind: "CODE" 0, "DATA" 10000, "STACK" 20000, "EXTRA" 30000.
+// The base of a segment kind, in either case: "CODE" 0, "DATA" 10000, "STACK" 20000, "EXTRA" 30000.
 bool segment_kind_base(std::string_view kind, std::uint32_t& base);
 constexpr std::uint32_t kPlainSegBase = 40000;
 
@@ -167,7 +293,7 @@ constexpr std::uint32_t kPlainSegBase = 40000;
 
 // Parses the operand at `iline` into operand `op` of `rec`; returns the
 // position of the character that ended it.
-std::size_t scan_oper(const Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op);
+std::size_t scan_oper(Prx& p, std::string_view line, std::size_t iline, Record_t& rec, int op);
 
 // --- Data and the C file (prxdata.cpp) ----------------------------------------
 
@@ -184,10 +310,6 @@ void add_rvrec(Prx& p, Vrec_t& rvrec);
 void A_put_var_table(Prx& p);
 // The C name of a name code: type 1 variable, 2 label, 3 procedure, 4 segment.
 std::string build_name(std::uint32_t name_code, int type);
-// The C text of one declaration (without entering it into the table).
-std::string declaration_text(const Vrec_t& v);
-// Its type, name and dimension, as an extern declaration repeats them.
-std::string declarator_text(const Vrec_t& v);
 
 // --- Status window (prxscr.cpp) -----------------------------------------------
 

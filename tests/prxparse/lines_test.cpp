@@ -117,6 +117,25 @@ TEST(PrxLines, LinesAndTheirRecords) {
     EXPECT_EQ(prxtest::comment("/*" + long_comment.substr(0, 72) + " */\n").size(), 6u);
 }
 
+// A control byte or DEL is refused wherever it stands before a remark, a
+// byte above 0x7F outside quotes; lines of every length around the eight
+// bytes the check reads at once.
+TEST(PrxLines, OddBytesAnywhereInALine) {
+    for (const int odd : {0x01, 0x7F, 0xB0}) {
+        for (const std::size_t len : {1, 7, 8, 9, 15, 16, 17}) {
+            for (std::size_t at = 0; at < len; ++at) {
+                std::string line(len, ' ');
+                line[at] = static_cast<char>(odd);
+                const auto r = parse_listing(line + "\n");
+                EXPECT_EQ(r.status, 1) << odd << " at " << at << " of " << len;
+                EXPECT_EQ(r.message.substr(0, 39), "FATAL ERROR: not an assembler listing: ");
+            }
+        }
+    }
+    const auto fine = parse_listing("\t\tdb\t'\xB0\xC4', 0\t; \x01\x7F\xC4\r\n\t\tnop\t\t\t\t\t\t\t\r\n");
+    EXPECT_EQ(fine.status, 0) << fine.message;
+}
+
 TEST(PrxLines, ProcedureTableIsSortedByNameCode) {
     const auto r = parse_listing(
         "\t\tnop\nproc_start\tproc\tfar\nproc_start\tendp\nproc_7\tproc\tnear\nproc_7\tendp\n"
@@ -132,7 +151,7 @@ TEST(PrxLines, ProcedureTableIsSortedByNameCode) {
     EXPECT_EQ(g.procs, (std::vector<Proc_dscr_t>{{2, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {3, 6, 0}}));
 }
 
-TEST(PrxLines, NameScan) {
+TEST(PrxLines, NameParts) {
     struct Case {
         const char* name;
         const char* first;
@@ -143,11 +162,16 @@ TEST(PrxLines, NameScan) {
         {"LOC_12", "LOC", 0, "12"},
         {"PROC_START", "PROC", 0, "START"},
         {"START", "START", 0, ""},
-        {"loc_outofseg_5", "LOC", 0, "OUTOFSEG"},
-        {"var16_ab", "VAR", 16, "AB"},
+        {"loc_outofseg_5", "loc", 0, "outofseg"},
+        {"var16_ab", "var", 16, "ab"},
+        {"loc12x_3", "loc", 12, "x"},
+        {"ab12_cd", "ab", 12, "cd"},
+        {"_ab_c", "", 0, "ab"},
+        {"12ab", "", 0, ""},
+        {"ab-cd", "ab", 0, ""},
     };
     for (const Case& c : cases) {
-        const prx::NameParts n = prx::name_scan(c.name);
+        const prx::NameViews n = prx::name_views(c.name);
         EXPECT_EQ(n.first_name, c.first) << c.name;
         EXPECT_EQ(n.suffix, c.suffix) << c.name;
         EXPECT_EQ(n.second_name, c.second) << c.name;
@@ -167,6 +191,10 @@ TEST(PrxLines, ScanHelpers) {
     EXPECT_TRUE(prx::search_mnemo("XOR", code));
     EXPECT_EQ(code, I_XOR);
     EXPECT_FALSE(prx::search_mnemo("ORG", code));
+    EXPECT_TRUE(prx::search_mnemo("jNae", code));  // in either case
+    EXPECT_EQ(code, I_JB);
+    EXPECT_FALSE(prx::search_mnemo(std::string_view("\0XOR", 4), code));
+    EXPECT_FALSE(prx::search_mnemo("XOR ", code));
     EXPECT_EQ(prx::label_name_code("loop_loc_7").code, 7u);
     EXPECT_EQ(prx::label_name_code("loop_loc_7").size, 2u);
     EXPECT_EQ(prx::label_name_code("start").code, 10000u);

@@ -1,4 +1,6 @@
 // The operand parser: the listing's operand forms and their encodings.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "common/hostexit.h"
@@ -87,6 +89,28 @@ TEST(PrxOperands, EndsAtCommaOrRemark) {
     EXPECT_EQ(end, 2u);
 }
 
+// A run keeps the operands it has parsed: the same text met again, in
+// another line and before another ending, gives the same fields and ends
+// at the comma or remark; a wrong operand is refused every time.
+TEST(PrxOperands, AnOperandMetAgainInTheRun) {
+    prx::Prx p;
+    const char* texts[] = {"Word Ptr es:[bp+si-4]", "AX", "$-4", "far ptr proc_3", "var1_10+2", ""};
+    const char* endings[] = {",5", "\t\t; remark", "", "\r"};
+    for (const char* ending : endings) {
+        for (const char* text : texts) {
+            const std::string line = std::string("\t") + text + ending;
+            Record_t r;
+            const std::size_t end = prx::scan_oper(p, line, 0, r, 1);
+            EXPECT_EQ(end, std::min(line.find_first_of(",;"), line.size())) << line;  // blanks are passed over
+            EXPECT_EQ(r.instr[1], parse(text)) << line;
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        Record_t r;
+        EXPECT_THROW(prx::scan_oper(p, "AX BX", 0, r, 0), kv::ProgramExit);
+    }
+}
+
 TEST(PrxOperands, TwoOperandsOfALine) {
     const auto r = prxtest::parse_listing("\t\tmov\tWord Ptr es:[bp+si-4],5\n");
     ASSERT_EQ(r.status, 0) << r.message;
@@ -110,14 +134,15 @@ TEST(PrxOperands, UnknownWordsStopTheRun) {
     };
     for (const Case& c : cases) {
         prx::Prx p;
-        p.glbline = std::string("\t\tinc\t") + c.text;
+        const std::string line = std::string("\t\tinc\t") + c.text;
+        p.glbline = line;
         Record_t r;
         try {
             prx::scan_oper(p, c.text, 0, r, 0);
             ADD_FAILURE() << c.text << " parsed";
         } catch (const kv::ProgramExit& e) {
             EXPECT_EQ(e.status, 1);
-            EXPECT_EQ(e.message, std::string("FATAL ERROR: unrecognized word:") + c.word + " in line:" + p.glbline + " ")
+            EXPECT_EQ(e.message, std::string("FATAL ERROR: unrecognized word:") + c.word + " in line:" + line + " ")
                 << c.text;
         }
     }
