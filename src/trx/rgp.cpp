@@ -42,9 +42,12 @@ RM_Table_t number(std::uint32_t v, unsigned reg) {
 }
 
 // Sets an entry in the table step, marking it for X_to_HL.
+// Every other write derives an entry from entries already set, or empties
+// one: `filled` follows from this one.
 void set(Trx& t, unsigned reg, const RM_Table_t& e) {
     table(t)[reg] = e;
     t.rgp.touched |= 1u << reg;
+    t.rgp.filled = true;
 }
 void forget(Trx& t, unsigned reg) { set(t, reg, RM_Table_t{}); }
 bool touched(const Trx& t, unsigned reg) { return (t.rgp.touched >> reg) & 1u; }
@@ -655,17 +658,24 @@ void Rgp_init(Trx& t) {
     t.rgp.RM_Table = {};
     t.rgp.RM_Table_Old = {};
     t.rgp.touched = 0;
+    t.rgp.filled = false;
 }
 
 // Every hidden value is written, consumed or not: the register may be read
 // after the point where the table is given up.
 void RM_Table_init(Trx& t) {
+    if (!t.rgp.filled) return;
     for (unsigned reg = R_SI; reg <= R_DH; ++reg) {
         const RM_Table_t& o = old_table(t)[reg];
         if (o.def && o.hide) write_hidden(t, reg, kInitComment);
     }
     table(t) = {};
     old_table(t) = {};
+    t.rgp.filled = false;
+}
+
+void RM_Table_to_old(Trx& t) {
+    if (t.rgp.filled) old_table(t) = table(t);
 }
 
 // --- Values as text -----------------------------------------------------

@@ -7,7 +7,8 @@
 // the assignments of hidden values through Put. The statement writer calls,
 // for every simple statement, HL_to_X, RM_Table_refresh, X_to_HL,
 // Hide_Down_Or_Put, then Oprnds_equal_conv or Conv_To_Immediate, then
-// Delete_If_Possible; the translator follows, then RM_Table_Old := RM_Table.
+// Delete_If_Possible; the translator follows, then RM_Table_to_old
+// (RM_Table_Old := RM_Table).
 // The operand writer (Make_name_reg) reads RM_Table_Old to print a register
 // known to hold a number as that number; the translators ask Known_old and
 // Known_new before they print a register's value.
@@ -56,6 +57,10 @@ struct Rgp_state {
     // A condition is being written (a loop's test as a comma expression):
     // a hidden value written out there ends with "," and carries no comment.
     bool in_condition = false;
+    // An entry of either table may be other than empty: false from the
+    // moment both were emptied until an entry is set, so that giving up or
+    // copying tables that are empty costs nothing.
+    bool filled = false;
 };
 
 // At the start of every procedure (both tables empty).
@@ -63,6 +68,8 @@ void Rgp_init(Trx& t);
 // Gives the table up: writes the hidden values still needed, then empties
 // both tables.
 void RM_Table_init(Trx& t);
+// RM_Table_Old := RM_Table, after a statement.
+void RM_Table_to_old(Trx& t);
 void RM_Table_refresh(Trx& t, Rec r);
 void HL_to_X(Trx& t, Rec r);
 void X_to_HL(Trx& t, Rec r);

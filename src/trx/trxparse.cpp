@@ -414,7 +414,7 @@ Rec St_simple(Trx& t, Rec r, Rec e) {
         Conv_To_Immediate(t, r);
     Delete_If_Possible(t, r);
     Rec next = Instr_row(t, r->code).action(t, r, e);
-    t.rgp.RM_Table_Old = t.rgp.RM_Table;
+    RM_Table_to_old(t);
     if (t.Opt_debug) {
         PutNL(t);
         PutRegs(t);
