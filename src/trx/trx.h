@@ -124,7 +124,6 @@ struct Trx {
     bool No_NL = false;
     bool in_write_fail = false;  // a failed write is being reported
     std::size_t Put_count = 0;   // characters written, to see whether a statement wrote any
-    std::string put_buf;         // Put_texts's text, kept for its capacity
 
     // Records of the procedure being handled.
     std::vector<kv::cod::Record_t> R_buffer = std::vector<kv::cod::Record_t>(kRBufSize);

@@ -219,10 +219,9 @@ const char* line_end(const char* c, const char* end) {
     return c;
 }
 
-// What TextWriter::write does, without a search call per piece: the text
-// comes in pieces of a few characters.
-bool write_text(kv::TextWriter& w, std::string_view text) {
-    if (!w.is_open()) return false;
+// Puts `text` into the writer, its '\n' as line ends, without a search
+// call per piece: the text comes in pieces of a few characters.
+void put_piece(kv::TextWriter& w, std::string_view text) {
     const char* from = text.data();
     const char* const end = from + text.size();
     for (const char* c = line_end(from, end); c < end; c = line_end(from, end)) {
@@ -231,7 +230,26 @@ bool write_text(kv::TextWriter& w, std::string_view text) {
         from = c + 1;
     }
     w.put(std::string_view(from, static_cast<std::size_t>(end - from)));
+}
+
+// What TextWriter::write does.
+bool write_text(kv::TextWriter& w, std::string_view text) {
+    if (!w.is_open()) return false;
+    put_piece(w, text);
     return w.commit();
+}
+
+// The length of the text that `fmt` gives with `n` texts: -1 unless its
+// only conversions are "%s", one for each text.
+long plain_length(std::string_view fmt, const std::string_view* texts, std::size_t n) {
+    std::size_t convs = 0, length = fmt.size();
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%') continue;
+        if (i + 1 == fmt.size() || fmt[i + 1] != 's' || convs == n) return -1;
+        length = length - 2 + texts[convs++].size();
+        ++i;
+    }
+    return convs == n ? static_cast<long>(length) : -1;
 }
 
 // A short write fails the procedure, once.
@@ -249,24 +267,27 @@ int Put_text(Trx& t, std::string_view text) {
     return static_cast<int>(text.size());
 }
 
+// The pieces go straight into the writer, without a text put together
+// first.
 int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::size_t n) {
-    // The buffer is taken while in use: a failure comment written from
-    // within Put_text starts on a buffer of its own.
-    std::string out = std::move(t.put_buf);
-    out.clear();
-    std::size_t next = 0;
-    bool plain = true;
-    for (std::size_t pos = 0; plain && pos < fmt.size();) {
-        const std::size_t pct = std::min(fmt.find('%', pos), fmt.size());
-        out.append(fmt, pos, pct - pos);
-        if (pct == fmt.size()) break;
-        plain = pct + 1 < fmt.size() && fmt[pct + 1] == 's' && next < n;
-        if (plain) out += texts[next++];
-        pos = pct + 2;
+    const long length = plain_length(fmt, texts, n);
+    if (length < 0) return -1;
+    t.Put_count += static_cast<std::size_t>(length);
+    kv::TextWriter& w = t.fp;
+    if (!w.is_open()) {
+        check_written(t, false);
+        return static_cast<int>(length);
     }
-    const int written = plain && next == n ? Put_text(t, out) : -1;
-    t.put_buf = std::move(out);
-    return written;
+    std::size_t next = 0, from = 0;
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%') continue;
+        put_piece(w, fmt.substr(from, i - from));
+        put_piece(w, texts[next++]);
+        from = ++i + 1;
+    }
+    put_piece(w, fmt.substr(from));
+    check_written(t, w.commit());
+    return static_cast<int>(length);
 }
 
 namespace {
