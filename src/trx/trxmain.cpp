@@ -205,51 +205,84 @@ const Var_dscr_t& Var_find(const Trx& t, std::uint32_t name) {
 
 namespace {
 
-// The first '\n' of [c, end), or end: eight characters at a time, a word
-// with no '\n' byte being one whose bytes xor '\n' are all non-zero.
+constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+
+// Whether one of the eight bytes of w is zero.
+constexpr bool has_zero_byte(std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
+
+// The first '\n' of [c, end), or end: eight characters at a time. With
+// `nul`, a zero character stops the search too.
+template <bool nul>
 const char* line_end(const char* c, const char* end) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
     for (; end - c >= 8; c += 8) {
         std::uint64_t w;
         std::memcpy(&w, c, sizeof w);
-        const std::uint64_t x = w ^ (kOnes * '\n');
-        if (((x - kOnes) & ~x & kHighs) != 0) break;
+        if (has_zero_byte(w ^ (kOnes * '\n')) || (nul && has_zero_byte(w))) break;
     }
-    while (c < end && *c != '\n') ++c;
+    while (c < end && *c != '\n' && !(nul && *c == '\0')) ++c;
     return c;
 }
 
 // Puts `text` into the writer, its '\n' as line ends, without a search
-// call per piece: the text comes in pieces of a few characters.
-void put_piece(kv::TextWriter& w, std::string_view text) {
+// call per piece: the text comes in pieces of a few characters. With
+// `nul`, the text ends at its first zero character, as "%s" takes it.
+// Returns the characters of the text put.
+template <bool nul>
+std::size_t put_piece(kv::TextWriter& w, std::string_view text) {
     const char* from = text.data();
+    const char* const begin = from;
     const char* const end = from + text.size();
-    for (const char* c = line_end(from, end); c < end; c = line_end(from, end)) {
+    const char* c = line_end<nul>(from, end);
+    for (; c < end && *c == '\n'; c = line_end<nul>(from, end)) {
         w.put(std::string_view(from, static_cast<std::size_t>(c - from)));
         w.put_line_end();
         from = c + 1;
     }
-    w.put(std::string_view(from, static_cast<std::size_t>(end - from)));
+    w.put(std::string_view(from, static_cast<std::size_t>(c - from)));
+    return static_cast<std::size_t>(c - begin);
 }
 
 // What TextWriter::write does.
 bool write_text(kv::TextWriter& w, std::string_view text) {
     if (!w.is_open()) return false;
-    put_piece(w, text);
+    put_piece<false>(w, text);
     return w.commit();
 }
 
-// The length of the text that `fmt` gives with `n` texts: -1 unless its
-// only conversions are "%s", one for each text.
-long plain_length(std::string_view fmt, const std::string_view* texts, std::size_t n) {
-    std::size_t convs = 0, length = fmt.size();
+// The conversions of a format that Put_texts writes itself.
+constexpr std::size_t kMaxTexts = 16;
+
+struct Plain_format {
+    std::size_t at[kMaxTexts];  // where each "%s" stands
+    bool line_end = false;      // the format holds a '\n'
+};
+
+// Whether the only conversions of `fmt` are "%s", one for each of n texts.
+bool plain_format(std::string_view fmt, std::size_t n, Plain_format& f) {
+    if (n > kMaxTexts) return false;
+    std::size_t convs = 0;
     for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == '\n') f.line_end = true;
         if (fmt[i] != '%') continue;
-        if (i + 1 == fmt.size() || fmt[i + 1] != 's' || convs == n) return -1;
-        length = length - 2 + texts[convs++].size();
-        ++i;
+        if (i + 1 == fmt.size() || fmt[i + 1] != 's' || convs == n) return false;
+        f.at[convs++] = i++;
     }
-    return convs == n ? static_cast<long>(length) : -1;
+    return convs == n;
+}
+
+// A piece of the format: searched for line ends only when it has any.
+void put_literal(kv::TextWriter& w, std::string_view text, bool line_ends) {
+    if (line_ends)
+        put_piece<false>(w, text);
+    else
+        w.put(text);
+}
+
+// The characters that the format gives, each text up to its first zero.
+std::size_t texts_length(std::string_view fmt, const std::string_view* texts, std::size_t n) {
+    std::size_t length = fmt.size() - 2 * n;
+    for (std::size_t k = 0; k < n; ++k) length += std::min(texts[k].find('\0'), texts[k].size());
+    return length;
 }
 
 // A short write fails the procedure, once.
@@ -270,22 +303,23 @@ int Put_text(Trx& t, std::string_view text) {
 // The pieces go straight into the writer, without a text put together
 // first.
 int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::size_t n) {
-    const long length = plain_length(fmt, texts, n);
-    if (length < 0) return -1;
-    t.Put_count += static_cast<std::size_t>(length);
+    Plain_format f;
+    if (!plain_format(fmt, n, f)) return -1;
     kv::TextWriter& w = t.fp;
     if (!w.is_open()) {
+        const std::size_t length = texts_length(fmt, texts, n);
+        t.Put_count += length;
         check_written(t, false);
         return static_cast<int>(length);
     }
-    std::size_t next = 0, from = 0;
-    for (std::size_t i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] != '%') continue;
-        put_piece(w, fmt.substr(from, i - from));
-        put_piece(w, texts[next++]);
-        from = ++i + 1;
+    std::size_t length = fmt.size() - 2 * n, from = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        put_literal(w, fmt.substr(from, f.at[k] - from), f.line_end);
+        length += put_piece<true>(w, texts[k]);
+        from = f.at[k] + 2;
     }
-    put_piece(w, fmt.substr(from));
+    put_literal(w, fmt.substr(from), f.line_end);
+    t.Put_count += length;
     check_written(t, w.commit());
     return static_cast<int>(length);
 }

@@ -46,13 +46,14 @@ std::vector<kv::cod::Var_dscr_t>::const_iterator Var_after(const Trx& t, std::ui
 // Writes `text`; a short write is Fail "Write error" (not reported twice).
 int Put_text(Trx& t, std::string_view text);
 // A format whose only conversions are "%s", one for each of `texts`,
-// written with the texts in their places, as kv::format would; returns -1
-// (and writes nothing) for any other format.
+// written with the texts (each up to its first zero character) in their
+// places, as kv::format would; returns -1 (and writes nothing) for any
+// other format.
 int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::size_t n);
 
-// An argument as "%s" takes it: up to its first zero character; a null
-// pointer is "(null)".
-inline std::string_view Text_arg(const std::string& s) { return s.c_str(); }
+// An argument as "%s" takes it: up to its first zero character (Put_texts
+// cuts a string there); a null pointer is "(null)".
+inline std::string_view Text_arg(const std::string& s) { return s; }
 inline std::string_view Text_arg(const char* s) { return s ? s : "(null)"; }
 template <class A>
 concept Text_like = std::is_same_v<A, std::string> || std::is_convertible_v<const A&, const char*>;
