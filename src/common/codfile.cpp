@@ -57,12 +57,11 @@ void encode_operand(const Operand_t& o, std::uint8_t* p) {
     put16(p + 1, pack_bits(o));
     put32(p + 3, o.name_code);
 }
-Operand_t decode_operand(const std::uint8_t* p) {
-    Operand_t o;
+// Every field of `o` is set.
+void decode_operand_to(const std::uint8_t* p, Operand_t& o) {
     o.type = p[0];
     unpack_bits(get16(p + 1), o);
     o.name_code = get32(p + 3);
-    return o;
 }
 
 }  // namespace
@@ -122,10 +121,22 @@ Record_t decode_record(const RecordBytes& b) {
     return r;
 }
 
+// Most records are instructions: their operands are written in place,
+// and only the other bodies are cleared.
 void decode_record_to(const std::uint8_t* b, Record_t& r) {
+    r.code = b[0];
+    const Body body = body_of(r.code);
+    if (body == Body::Instr) {
+        decode_operand_to(&b[1], r.instr[0]);
+        decode_operand_to(&b[8], r.instr[1]);
+        r.proc = Prc_t{};
+        r.label = Label_t{};
+        r.text = {};
+        return;
+    }
     r = Record_t{};
     r.code = b[0];
-    switch (body_of(r.code)) {
+    switch (body) {
     case Body::Proc:
         r.proc.size = b[1];
         r.proc.name = get32(&b[2]);
@@ -139,8 +150,6 @@ void decode_record_to(const std::uint8_t* b, Record_t& r) {
         std::copy(b + 1, b + kRecordSize, r.text.begin());
         break;
     case Body::Instr:
-        r.instr[0] = decode_operand(&b[1]);
-        r.instr[1] = decode_operand(&b[8]);
         break;
     }
 }
