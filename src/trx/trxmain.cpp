@@ -210,16 +210,40 @@ constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080
 // Whether one of the eight bytes of w is zero.
 constexpr bool has_zero_byte(std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
 
+template <bool nul>
+bool stops(char c) { return c == '\n' || (nul && c == '\0'); }
+
+template <bool nul>
+bool word_stops(const char* c) {
+    std::uint64_t w;
+    std::memcpy(&w, c, sizeof w);
+    return has_zero_byte(w ^ (kOnes * '\n')) || (nul && has_zero_byte(w));
+}
+
+// Whether the 1 to 7 characters of [c, end) hold no stop: two words of
+// four that may overlap, or for fewer the first, middle and last
+// character, with no branch on each character.
+template <bool nul>
+bool tail_clear(const char* c, const char* end) {
+    const auto n = static_cast<std::size_t>(end - c);
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, c, 4);
+        std::memcpy(&b, end - 4, 4);
+        const std::uint64_t w = (std::uint64_t{a} << 32) | b;
+        return !has_zero_byte(w ^ (kOnes * '\n')) && !(nul && has_zero_byte(w));
+    }
+    return !stops<nul>(c[0]) && !stops<nul>(c[n / 2]) && !stops<nul>(c[n - 1]);
+}
+
 // The first '\n' of [c, end), or end: eight characters at a time. With
 // `nul`, a zero character stops the search too.
 template <bool nul>
 const char* line_end(const char* c, const char* end) {
-    for (; end - c >= 8; c += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, c, sizeof w);
-        if (has_zero_byte(w ^ (kOnes * '\n')) || (nul && has_zero_byte(w))) break;
-    }
-    while (c < end && *c != '\n' && !(nul && *c == '\0')) ++c;
+    for (; end - c >= 8; c += 8)
+        if (word_stops<nul>(c)) break;
+    if (end - c < 8 && (c == end || tail_clear<nul>(c, end))) return end;
+    while (c < end && !stops<nul>(*c)) ++c;
     return c;
 }
 
