@@ -3,6 +3,7 @@
 #include "trx/trxmain.h"
 
 #include <algorithm>
+#include <bit>
 
 #include <cstdio>
 #include <cstring>
@@ -281,15 +282,42 @@ struct Plain_format {
     bool line_end = false;      // the format holds a '\n'
 };
 
+// The bytes of w equal to c, each marked by its high bit.
+std::uint64_t byte_marks(std::uint64_t w, char c) {
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
+    return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+// Takes the '%' at fmt[i] as the next "%s".
+bool take_conversion(std::string_view fmt, std::size_t i, std::size_t n, std::size_t& convs, Plain_format& f) {
+    if (i + 1 == fmt.size() || fmt[i + 1] != 's' || convs == n) return false;
+    f.at[convs++] = i;
+    return true;
+}
+
 // Whether the only conversions of `fmt` are "%s", one for each of n texts.
+// A format of eight characters or more is read eight at a time (the last
+// word overlapping the one before), its '%' found from their marks.
 bool plain_format(std::string_view fmt, std::size_t n, Plain_format& f) {
     if (n > kMaxTexts) return false;
     std::size_t convs = 0;
-    for (std::size_t i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] == '\n') f.line_end = true;
-        if (fmt[i] != '%') continue;
-        if (i + 1 == fmt.size() || fmt[i + 1] != 's' || convs == n) return false;
-        f.at[convs++] = i++;
+    if (fmt.size() < 8 || std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < fmt.size(); ++i) {
+            if (fmt[i] == '\n') f.line_end = true;
+            if (fmt[i] == '%' && !take_conversion(fmt, i++, n, convs, f)) return false;
+        }
+        return convs == n;
+    }
+    for (std::size_t done = 0; done < fmt.size(); done += 8) {
+        const std::size_t at = std::min(done, fmt.size() - 8);
+        std::uint64_t w;
+        std::memcpy(&w, fmt.data() + at, sizeof w);
+        const std::uint64_t fresh = ~std::uint64_t{0} << (8 * (done - at));
+        std::uint64_t pct = byte_marks(w, '%') & fresh;
+        if (byte_marks(w, '\n') & fresh) f.line_end = true;
+        for (; pct; pct &= pct - 1)
+            if (!take_conversion(fmt, at + static_cast<std::size_t>(std::countr_zero(pct)) / 8, n, convs, f)) return false;
     }
     return convs == n;
 }

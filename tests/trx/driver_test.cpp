@@ -181,6 +181,19 @@ TEST(Driver, PutWritesWhatTheFormatterMakes) {
         {"number", [](trx::Trx& t) { trx::Put(t, "%s%d", "x", 7); }, "x7"},
         {"text short of its format", [](trx::Trx& t) { trx::Put(t, "%s-%s", "a"); }, kv::format("%s-%s", "a")},
         {"text beyond its format", [](trx::Trx& t) { trx::Put(t, "%s", "a", "b"); }, kv::format("%s", "a", "b")},
+        // Formats of eight characters or more are searched a word at a time,
+        // short pieces of text two words of four at a time.
+        {"long format", [](trx::Trx& t) { trx::Put(t, "0123456%s89abcde%s", "x", "y"); }, "0123456x89abcdey"},
+        {"percent sign in a long format", [](trx::Trx& t) { trx::Put(t, "%s: 100%% of %s", "a", "b"); },
+         kv::format("%s: 100%% of %s", "a", "b")},
+        {"line end in the last word", [](trx::Trx& t) { trx::Put(t, "%s = 12345;\n", "a"); }, "a = 12345;\n"},
+        {"long text short of its format", [](trx::Trx& t) { trx::Put(t, "%s-%s-%s-%s", "a", "b"); },
+         kv::format("%s-%s-%s-%s", "a", "b")},
+        {"line ends in short texts",
+         [](trx::Trx& t) { trx::Put(t, "%s|%s|%s", std::string("a\nb"), std::string("abcd\nef"), std::string("\n")); },
+         "a\nb|abcd\nef|\n"},
+        {"zero ends a long text", [](trx::Trx& t) { trx::Put(t, "[%s]", std::string("abcdefghij\nkl\0mn", 16)); },
+         "[abcdefghij\nkl]"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
