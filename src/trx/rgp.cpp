@@ -7,6 +7,8 @@
 // `hide`: a hidden word is a word whose halves are hidden.
 #include "trx/rgp.h"
 
+#include <bit>
+
 #include "trx/trx.h"
 
 namespace trx {
@@ -42,10 +44,17 @@ RM_Table_t number(std::uint32_t v, unsigned reg) {
 }
 
 // Sets an entry in the table step, marking it for X_to_HL.
+// An entry of RM_Table about to be written: marked as one that may differ
+// from RM_Table_Old.
+RM_Table_t& entry(Trx& t, unsigned reg) {
+    t.rgp.changed |= 1u << reg;
+    return table(t)[reg];
+}
+
 // Every other write derives an entry from entries already set, or empties
 // one: `filled` follows from this one.
 void set(Trx& t, unsigned reg, const RM_Table_t& e) {
-    table(t)[reg] = e;
+    entry(t, reg) = e;
     t.rgp.touched |= 1u << reg;
     t.rgp.filled = true;
 }
@@ -372,18 +381,18 @@ void split_word(Trx& t, unsigned word) {
     const RM_Table_t w = table(t)[word];
     const unsigned lo = low_of(word), hi = high_of(word);
     if (!w.def) {
-        table(t)[lo] = {};
-        table(t)[hi] = {};
+        entry(t, lo) = {};
+        entry(t, hi) = {};
     } else if (is_number(w)) {
-        table(t)[lo] = number(w.value.offset() & 0xFFu, lo);
-        table(t)[hi] = number(w.value.offset() >> 8, hi);
+        entry(t, lo) = number(w.value.offset() & 0xFFu, lo);
+        entry(t, hi) = number(w.value.offset() >> 8, hi);
     } else {
         RM_Table_t half;
         half.value = w.value;
         half.def = 1;
         half.used = USED_SPLIT;
-        table(t)[lo] = half;
-        table(t)[hi] = half;
+        entry(t, lo) = half;
+        entry(t, hi) = half;
     }
 }
 
@@ -391,7 +400,7 @@ void split_word(Trx& t, unsigned word) {
 // longer known.
 void forget_unset_changes(Trx& t, Reg_set changes, unsigned from, unsigned to) {
     for (unsigned reg = from; reg <= to; ++reg)
-        if (!touched(t, reg) && has(changes, reg)) table(t)[reg] = {};
+        if (!touched(t, reg) && has(changes, reg)) entry(t, reg) = {};
 }
 
 }  // namespace
@@ -408,7 +417,7 @@ void HL_to_X(Trx& t, Rec) {
     for (unsigned w = R_AX; w <= R_DX; ++w) {
         if (!halves_known(table(t), w)) continue;
         const RM_Table_t e = word_from_halves(table(t), w);
-        if (e.def) table(t)[w] = e;
+        if (e.def) entry(t, w) = e;
     }
 }
 
@@ -420,7 +429,7 @@ void X_to_HL(Trx& t, Rec r) {
             continue;
         }
         forget_unset_changes(t, changes, low_of(w), high_of(w));
-        table(t)[w] = halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{};
+        entry(t, w) = halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{};
     }
     forget_unset_changes(t, changes, R_SI, R_DI);
     forget_unset_changes(t, changes, R_BP, R_SP);
@@ -608,7 +617,7 @@ void Hide_Down_Or_Put(Trx& t, Rec r) {
             write_hidden(t, reg, kHideComment);
             continue;
         }
-        RM_Table_t& n = table(t)[reg];
+        RM_Table_t& n = entry(t, reg);
         if (has(s.changes, reg)) {
             if (r->code != I_XCHG) n.hide = 0;
             n.used &= static_cast<std::uint8_t>(~USED_CONSUMED);
@@ -643,7 +652,7 @@ void Delete_If_Possible(Trx& t, Rec r) {
     if (!can_hide(t, r)) return;
     const Reg_set changes = rec_change_set(r);
     for (unsigned reg = R_SI; reg <= R_DH; ++reg)
-        if (has(changes, reg)) table(t)[reg].hide = 1;
+        if (has(changes, reg)) entry(t, reg).hide = 1;
     if (t.Opt_debug) {
         Put(t, "DELETE: ");
         return;
@@ -659,6 +668,7 @@ void Rgp_init(Trx& t) {
     t.rgp.RM_Table_Old = {};
     t.rgp.touched = 0;
     t.rgp.filled = false;
+    t.rgp.changed = 0;
 }
 
 // Every hidden value is written, consumed or not: the register may be read
@@ -672,10 +682,17 @@ void RM_Table_init(Trx& t) {
     table(t) = {};
     old_table(t) = {};
     t.rgp.filled = false;
+    t.rgp.changed = 0;
 }
 
+// clear_hide changes both tables alike: an entry that was the same in both
+// stays so.
 void RM_Table_to_old(Trx& t) {
-    if (t.rgp.filled) old_table(t) = table(t);
+    for (std::uint32_t m = t.rgp.changed; m != 0; m &= m - 1) {
+        const auto reg = static_cast<unsigned>(std::countr_zero(m));
+        old_table(t)[reg] = table(t)[reg];
+    }
+    t.rgp.changed = 0;
 }
 
 // --- Values as text -----------------------------------------------------

@@ -61,6 +61,9 @@ struct Rgp_state {
     // moment both were emptied until an entry is set, so that giving up or
     // copying tables that are empty costs nothing.
     bool filled = false;
+    // Entries of RM_Table that may differ from RM_Table_Old (bit per
+    // register): RM_Table_to_old copies only these.
+    std::uint32_t changed = 0;
 };
 
 // At the start of every procedure (both tables empty).
