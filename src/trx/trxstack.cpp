@@ -45,25 +45,56 @@ Rec Found_end(Trx& t, const Record_t& pattern) {
     return nullptr;
 }
 
+namespace {
+
+// What Found_start and Found_sub_sp find for each pattern of a frame's
+// start, found in one walk over the first block: the patterns differ, so
+// deleting the record of one never moves where another is.
+struct Frame_start {
+    Rec push_bp = nullptr, mov_bp = nullptr, push_si = nullptr, push_di = nullptr, sub_sp = nullptr;
+};
+
+void first_match(Rec& at, Rec r, bool match) {
+    if (!at && match) at = r;
+}
+
+Frame_start find_frame_start(Trx& t) {
+    Frame_start f;
+    for (Rec r = t.Cur_proc.start; r && r < t.Cur_proc.last && r->code != COD_LABEL; r = R_ptr(t, r, 1)) {
+        switch (r->code) {
+            case I_PUSH:
+                first_match(f.push_bp, r, same_bytes(*r, t.R_push_bp));
+                first_match(f.push_si, r, same_bytes(*r, t.R_push_si));
+                first_match(f.push_di, r, same_bytes(*r, t.R_push_di));
+                break;
+            case I_MOV: first_match(f.mov_bp, r, same_bytes(*r, t.R_mov_bp_sp)); break;
+            case I_SUB: first_match(f.sub_sp, r, r->instr[0].mode == MODE_REG && r->instr[0].reg1 == R_SP); break;
+            default: break;
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
 void Chk_stk_frame(Trx& t) {
     Proc_t& p = t.Cur_proc;
-    Rec push_bp = Found_start(t, t.R_push_bp);
-    Rec mov_bp = Found_start(t, t.R_mov_bp_sp);
-    if (push_bp && mov_bp) {
+    const Frame_start f = find_frame_start(t);
+    if (f.push_bp && f.mov_bp) {
         p.stack_frame = 1;
-        R_delete(t, push_bp);
-        R_delete(t, mov_bp);
+        R_delete(t, f.push_bp);
+        R_delete(t, f.mov_bp);
     }
     if (t.Pass == 0) return;
-    if (Rec r = Found_start(t, t.R_push_si)) {
+    if (f.push_si) {
         p.is_SI_local = 1;
-        R_delete(t, r);
+        R_delete(t, f.push_si);
     }
-    if (Rec r = Found_start(t, t.R_push_di)) {
+    if (f.push_di) {
         p.is_DI_local = 1;
-        R_delete(t, r);
+        R_delete(t, f.push_di);
     }
-    if (Rec r = Found_sub_sp(t)) R_delete(t, r);
+    if (f.sub_sp) R_delete(t, f.sub_sp);
     for (const Record_t* pattern : {&t.R_pop_di, &t.R_pop_si, &t.R_mov_sp_bp, &t.R_pop_bp})
         if (Rec r = Found_end(t, *pattern)) R_delete(t, r);
     Rec before_end = R_ptr_back(t, p.last, 1);
