@@ -36,8 +36,8 @@
 //   Not_translated(t, r, e): the placeholder statement of a translator not
 //   built yet.
 // Module state: a module that needs state of its own keeps it in its own
-// struct in its own header (Parse_state, Trnsf_state, Rgp_state), held here
-// as t.parse, t.trnsf, t.rgp; add fields there, not here.
+// struct in its own header (Parse_state, Trnsf_state, Rgp_state, Scr_state),
+// held here as t.parse, t.trnsf, t.rgp, t.scr; add fields there, not here.
 #pragma once
 
 #include <array>
@@ -52,6 +52,7 @@
 #include "common/hostfile.h"
 #include "trx/rgp.h"
 #include "trx/trxparse.h"
+#include "trx/trxscr.h"
 #include "trx/trxtrnsf.h"
 #include "trx/trxtypes.h"
 
@@ -162,6 +163,7 @@ struct Trx {
     Parse_state parse;
     Trnsf_state trnsf;
     Rgp_state rgp;
+    Scr_state scr;
 
     Trx() = default;
     Trx(const Trx&) = delete;

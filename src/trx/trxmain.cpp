@@ -60,6 +60,7 @@ void to_stderr(const std::string& text) {
 
 // Shows a message on the message line (-e) or standard error.
 void show(Trx& t, std::string_view label, const std::string& stderr_text, const std::string& msg) {
+    Scr_progress_flush(t);
     if (t.Opt_environment)
         kv::Msg_print(label, msg);
     else
@@ -154,6 +155,7 @@ namespace {
 
 // Closes the files and deletes those the end of the run gives up.
 void end_files(Trx& t, int status) {
+    Scr_progress_flush(t);
     close_files(t);
     if (!t.Opt_delete) {
         remove_file(t.Tab_name);
@@ -512,6 +514,7 @@ int trx_run(const std::vector<std::string>& args, bool open_console) {
     try {
         run_guarded(t, args, open_console);
     } catch (const kv::ProgramExit& e) {
+        Scr_progress_flush(t);
         status = e.status;
         const bool on_terminal = open_console && kv::console_kind() == kv::ConsoleKind::Terminal;
         if (open_console) kv::console_close();

@@ -2,6 +2,7 @@
 #include "trx/trxscr.h"
 
 #include <cstdio>
+#include <string>
 
 #include "common/console.h"
 #include "common/status.h"
@@ -30,6 +31,7 @@ void Scr_pass(Trx& t, int pass, bool header) {
         kv::con_puts_at(39, 11, kv::format("%d", pass));
         kv::con_flush();
     } else if (header) {
+        Scr_progress_flush(t);
         std::fputs(pass == 1 ? "\n Pass 1 : " : kv::format("\n\n Pass %d : ", pass).c_str(), stderr);
     }
 }
@@ -49,9 +51,19 @@ void Scr_progress(Trx& t) {
         kv::con_puts_at(50, 18, kv::format("%u", t.proc_num));
         kv::con_flush();
     } else {
-        std::fputc('+', stderr);
+        ++t.scr.progress_pending;
+        if (std::chrono::steady_clock::now() - t.scr.progress_shown >= kProgressGap) Scr_progress_flush(t);
     }
     ++t.proc_num;
+}
+
+void Scr_progress_flush(Trx& t) {
+    if (t.scr.progress_pending == 0) return;
+    const std::string marks(t.scr.progress_pending, '+');
+    std::fwrite(marks.data(), 1, marks.size(), stderr);
+    std::fflush(stderr);
+    t.scr.progress_pending = 0;
+    t.scr.progress_shown = std::chrono::steady_clock::now();
 }
 
 void Scr_clear_count(Trx& t) {

@@ -3,11 +3,21 @@
 // current action, procedure and count, the construction being recognised.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "trx/trxtypes.h"
 
 namespace trx {
+
+// The "+" of procedures done, on standard error: gathered and written at
+// most every kProgressGap, one write for them all, rather than a write
+// per procedure.
+struct Scr_state {
+    unsigned progress_pending = 0;
+    std::chrono::steady_clock::time_point progress_shown{};
+};
+constexpr std::chrono::milliseconds kProgressGap{50};
 
 // Draws the box and the " Press ESC to break " prompt.
 void Scr_open(Trx& t);
@@ -19,6 +29,9 @@ void Scr_pass(Trx& t, int pass, bool header);
 void Scr_action(Trx& t, std::string_view text);
 // One procedure done: its name and the count, or "+" on standard error.
 void Scr_progress(Trx& t);
+// Writes the "+" gathered so far: before anything else goes to standard
+// error, and at the end of the run.
+void Scr_progress_flush(Trx& t);
 // Clears the processed-count field.
 void Scr_clear_count(Trx& t);
 // "Current construction : ..." at (20, 17), with -e only.

@@ -255,6 +255,28 @@ TEST(Driver, FailedProcedureIsFollowedByTheNext) {
     EXPECT_NE(res.c_text.find("\t\tvoid near proc_2()"), std::string::npos);
 }
 
+// The "+" of each procedure done come before a message that follows them,
+// and all of them by the end of the run, however they are gathered.
+TEST(Driver, ProgressMarksKeepTheirPlaceAmongMessages) {
+    TempDir dir;
+    TrxFiles f;
+    for (std::uint32_t code : {1u, 2u}) {
+        auto done = kvtest::procedure(code, {instr(I_STC)});
+        f.records.insert(f.records.end(), done.begin(), done.end());
+    }
+    f.records.push_back(kvtest::proc_start(3));
+    for (int i = 0; i < 1001; ++i) f.records.push_back(kvtest::label(static_cast<std::uint32_t>(i), 1));
+    f.records.push_back(kvtest::proc_end(3));
+    auto last = kvtest::procedure(4, {instr(I_CLC)});
+    f.records.insert(f.records.end(), last.begin(), last.end());
+    f.records.push_back(kvtest::code_end());
+    const auto res = kvtest::run_trx(dir, f);
+    EXPECT_EQ(res.status, 0) << res.err;
+    const std::string tail = "restoration\n++\nFAIL in procedure 'proc_3': Labels table overflow in proc 'proc_3'+\n";
+    ASSERT_GE(res.err.size(), tail.size()) << res.err;
+    EXPECT_EQ(res.err.substr(res.err.size() - tail.size()), tail) << res.err;
+}
+
 TEST(Driver, LabelWithoutCountKeepsItsJump) {
     const std::string c = kvtest::translate({kvtest::jump(I_JMP, 3), instr(I_STC), kvtest::label(3, 0), instr(I_CLC)});
     EXPECT_NE(c.find("\nlabel_3:"), std::string::npos) << c;
