@@ -43,7 +43,6 @@ RM_Table_t number(std::uint32_t v, unsigned reg) {
     return e;
 }
 
-// Sets an entry in the table step, marking it for X_to_HL.
 // An entry of RM_Table about to be written: marked as one that may differ
 // from RM_Table_Old.
 RM_Table_t& entry(Trx& t, unsigned reg) {
@@ -51,8 +50,9 @@ RM_Table_t& entry(Trx& t, unsigned reg) {
     return table(t)[reg];
 }
 
-// Every other write derives an entry from entries already set, or empties
-// one: `filled` follows from this one.
+// Sets an entry in the table step, marking it for X_to_HL. Every other
+// write derives an entry from entries already set, or empties one:
+// `filled` follows from this one.
 void set(Trx& t, unsigned reg, const RM_Table_t& e) {
     entry(t, reg) = e;
     t.rgp.touched |= 1u << reg;
