@@ -15,25 +15,7 @@ namespace {
 
 bool same_bytes(const Record_t& a, const Record_t& b) { return same_encoding(a, b); }
 
-// Searches forward from Cur_proc.start up to the first label or the end.
-template <class Pred>
-Rec search_from_start(Trx& t, Pred pred) {
-    for (Rec r = t.Cur_proc.start; r && r < t.Cur_proc.last && r->code != COD_LABEL; r = R_ptr(t, r, 1))
-        if (pred(*r)) return r;
-    return nullptr;
-}
-
 }  // namespace
-
-Rec Found_start(Trx& t, const Record_t& pattern) {
-    return search_from_start(t, [&](const Record_t& r) { return same_bytes(r, pattern); });
-}
-
-Rec Found_sub_sp(Trx& t) {
-    return search_from_start(t, [](const Record_t& r) {
-        return r.code == I_SUB && r.instr[0].mode == MODE_REG && r.instr[0].reg1 == R_SP;
-    });
-}
 
 Rec Found_end(Trx& t, const Record_t& pattern) {
     const Rec begin = t.Cur_proc.start;
@@ -47,9 +29,10 @@ Rec Found_end(Trx& t, const Record_t& pattern) {
 
 namespace {
 
-// What Found_start and Found_sub_sp find for each pattern of a frame's
-// start, found in one walk over the first block: the patterns differ, so
-// deleting the record of one never moves where another is.
+// The first record of each pattern of a frame's start (push bp, mov bp,sp,
+// push si, push di, sub sp,n), searched from the procedure's start up to
+// its first label, in one walk: the patterns differ, so deleting the record
+// of one never moves where another is.
 struct Frame_start {
     Rec push_bp = nullptr, mov_bp = nullptr, push_si = nullptr, push_di = nullptr, sub_sp = nullptr;
 };
