@@ -41,11 +41,6 @@ std::size_t locbsearch(num key, const Entry* tab, std::size_t nelem, KeyOf key_o
         const Entry* base = tab;
         for (std::size_t len = nelem; len > 1;) {
             const std::size_t half = len / 2;
-            // Both entries the next step may read are fetched meanwhile: the
-            // tables outgrow the first-level cache, and each step waits on
-            // the load of the one before.
-            __builtin_prefetch(base + (len - half) / 2);
-            __builtin_prefetch(base + half + (len - half) / 2);
             base = key_of(base[half]).ul < key.ul ? base + half : base;
             len -= half;
         }
