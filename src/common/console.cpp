@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <utility>
 #include <langinfo.h>
 
@@ -33,7 +34,7 @@ namespace {
 constexpr int kCells = kScreenCols * kScreenRows;
 // How long the bytes of one key sequence may straggle in after its first.
 constexpr int kSeqWaitMs = 25;
-// kbd_poll looks at the clock once every this many calls...
+// kbd_poll looks at the clock once every this many calls (polls_unlooked)...
 constexpr unsigned kPollEvery = 1024;
 // ...and at the terminal only when this much time has passed.
 constexpr auto kPollGap = std::chrono::milliseconds(5);
@@ -93,7 +94,6 @@ struct Console {
     CursorShape shape = CursorShape::Underline;
     std::deque<int> keys;                // memory backend's scripted keys
     int keys_read = 0;
-    unsigned poll_calls = 0;
     std::chrono::steady_clock::time_point last_poll{};
     int mem_cols = kScreenCols, mem_rows = kScreenRows;  // memory backend's pretended size
     bool mem_resized = false;
@@ -570,11 +570,14 @@ void console_open(ConsoleKind kind, bool own_screen) {
     // Without a usable terminal description the grid cannot be shown.
     if (kind == ConsoleKind::Terminal && !term_open(own_screen)) kind = ConsoleKind::Headless;
     g.kind = kind;
+    // The terminal is first looked at on the kPollEvery-th poll.
+    detail::polls_unlooked = kind == ConsoleKind::Terminal ? kPollEvery - 1 : 0;
 }
 
 void console_close() {
     if (g.term.active) term_close();
     g.kind = ConsoleKind::Headless;
+    detail::polls_unlooked = 0;
 }
 
 ConsoleKind console_kind() { return g.kind; }
@@ -749,9 +752,15 @@ int kbd_get() {
     return counted(next_key(-1));
 }
 
-int kbd_poll() {
+unsigned detail::polls_unlooked = 0;
+
+int detail::kbd_poll_look() {
     if (g.kind == ConsoleKind::Memory) return counted(pop_memory_key());
-    if (!is_terminal() || ++g.poll_calls % kPollEvery != 0) return 0;
+    if (!is_terminal()) {
+        polls_unlooked = std::numeric_limits<unsigned>::max();
+        return 0;
+    }
+    polls_unlooked = kPollEvery - 1;
     const auto now = std::chrono::steady_clock::now();
     if (now - g.last_poll < kPollGap) return 0;
     g.last_poll = now;

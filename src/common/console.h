@@ -128,9 +128,24 @@ bool kbd_hit();
 // Waits for a key and returns its DOS code; headless, and on the memory
 // backend with an empty queue, returns 0 at once.
 int kbd_get();
+namespace detail {
+// How many more polls may answer "no key" without looking: the terminal is
+// looked at on one poll in many, headless never; the memory backend takes a
+// key on every poll, so there it stays 0. Kept by the console.
+extern unsigned polls_unlooked;
+int kbd_poll_look();
+}  // namespace detail
+
 // The cheap poll for ESC between units of work: looks at the terminal at most
-// every few milliseconds; returns the waiting key's code, or 0.
-int kbd_poll();
+// every few milliseconds; returns the waiting key's code, or 0. Called once
+// per instruction by the batch programs, so the common answer is inline.
+inline int kbd_poll() {
+    if (detail::polls_unlooked != 0) {
+        --detail::polls_unlooked;
+        return 0;
+    }
+    return detail::kbd_poll_look();
+}
 
 // The terminal bell on the terminal backend; nothing elsewhere.
 void con_bell();

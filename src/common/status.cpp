@@ -169,10 +169,6 @@ void fatal_report(std::string_view label, const std::string& message, bool bell)
     end_program(1, std::string(label) + message);
 }
 
-void check_kbd() {
-    if (kbd_poll() == key::Esc) end_program(1);
-}
-
 void beep() { con_bell(); }
 
 void Dummy() { install_break_rule(); }

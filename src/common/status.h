@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console.h"
+#include "common/hostexit.h"
 #include "common/msgfmt.h"
 
 namespace kv {
@@ -40,8 +42,10 @@ void Msg_print(std::string_view label, std::string_view text);
 [[noreturn]] void fatal_report(std::string_view label, const std::string& message, bool bell);
 
 // Between units of work: ends the program with status 1 on ESC; any other
-// key is dropped.
-void check_kbd();
+// key is dropped. Inline: the batch programs call it once per instruction.
+inline void check_kbd() {
+    if (kbd_poll() == key::Esc) end_program(1);
+}
 
 // A short tone: the terminal bell.
 void beep();

@@ -139,7 +139,7 @@ namespace {
 // are skipped here, leaving DupNmbr as its refusal would (0): a length
 // that cannot repeat often enough within `len` ends the search, as every
 // longer one fails the same way.
-bool pattern_in(std::uint32_t off, std::uint32_t len) {
+bool pattern_in_slow(std::uint32_t off, std::uint32_t len) {
     const std::uint8_t first = data_byte(off);
     for (std::uint32_t n = 2; n <= kMaxPattern; ++n) {
         if (MinElemNum * n > len) {
@@ -155,6 +155,23 @@ bool pattern_in(std::uint32_t off, std::uint32_t len) {
             return true;
         }
     }
+    return false;
+}
+
+// pattern_in_slow where all the bytes it compares lie in the segment: they
+// are read in place, and the lengths too long to repeat often enough are
+// not tried. DupNmbr ends as the last length tried leaves it.
+bool pattern_in(std::uint32_t off, std::uint32_t len) {
+    if (off + kMaxPattern > 0xFFFF) return pattern_in_slow(off, len);
+    const std::uint8_t* p = mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(off)));
+    const std::uint32_t longest = std::min(kMaxPattern, len / MinElemNum);
+    for (std::uint32_t n = 2; n <= longest; ++n) {
+        if (p[n] == p[0] && str_dup(off, n, len)) {
+            SubStrLen = n;
+            return true;
+        }
+    }
+    if (longest < kMaxPattern || p[kMaxPattern] != p[0]) DupNmbr = 0;
     return false;
 }
 

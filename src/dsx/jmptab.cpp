@@ -4,6 +4,7 @@
 // Asmcmd and the loaded image; defines labels and procedures (codloc.h).
 #include "dsx/jmptab.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -92,7 +93,10 @@ struct Loaded {
     bool indexed = false;  // through registers: the first word of a table
     std::uint16_t seg = 0, off = 0;
 };
-std::array<Loaded, 16> loaded;  // by the low four bits of the register code
+// By the low four bits of the register code; the last slot is a spare that
+// forget_written clears for an operand that is no register.
+constexpr std::size_t kSpareSlot = 16;
+std::array<Loaded, kSpareSlot + 1> loaded;
 num expected;                   // the address after the instruction noted last
 bool after_call = false;        // the instruction noted last was a call: any register may change
 
@@ -157,9 +161,13 @@ void forget_written(const Asmcmd& a) {
         return;
     }
     if (w == Writes::Nothing) return;
-    for (int i = 0; i < a.argnum; ++i) {
+    // The destination is written, and both operands of XCHG. Which slot is
+    // cleared is chosen without a branch on the operand's mode, which no
+    // predictor guesses well.
+    const int named = a.cmd == CMD_XCHG ? a.argnum : std::min<int>(a.argnum, 1);
+    for (int i = 0; i < named; ++i) {
         const operand& o = a.operand[i];
-        if (o.mode == OP_REG && (i == 0 || a.cmd == CMD_XCHG)) loaded[slot(o.op.reg)] = Loaded{};
+        loaded[o.mode == OP_REG ? slot(o.op.reg) : kSpareSlot] = Loaded{};
     }
 }
 

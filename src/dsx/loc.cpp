@@ -5,6 +5,7 @@
 #include "dsx/loc.h"
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 #include <vector>
 
@@ -309,7 +310,13 @@ void locresetlst(std::vector<T>& tab, std::uint16_t& total, Good fgood) {
 
 namespace {
 
-bool is_text_or_zero(std::uint8_t b) { return b == 0 || is_char(b); }
+// 1 for a byte that is text or zero, by byte value: the runs are counted
+// without a branch on every byte.
+const std::array<std::uint8_t, 256> kTextOrZero = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned b = 0; b < t.size(); ++b) t[b] = b == 0 || is_char(static_cast<std::uint8_t>(b));
+    return t;
+}();
 
 // Whether the bytes a run decoded read as text or zero fill rather than as
 // code: all of them in a short run, nine in ten in a longer one. Real code
@@ -321,8 +328,8 @@ bool reads_as_data(const Run& r) {
     const std::uint32_t to = r.end.seg() == seg && r.end.off() > from ? r.end.off() : from + 1u;
     // As readbyte reads them: offset FFFFh gives 0.
     const std::uint8_t* base = mem_at(num::make(seg, 0));
-    std::uint32_t data = 0;
-    for (std::uint32_t a = from; a < to; ++a) data += is_text_or_zero(a == 0xFFFF ? 0 : base[a]);
+    std::uint32_t data = to > 0xFFFF;  // the byte at FFFFh, the last one
+    for (std::uint32_t a = from, end = std::min<std::uint32_t>(to, 0xFFFF); a < end; ++a) data += kTextOrZero[base[a]];
     const std::uint32_t n = to - from;
     return n < 8 ? data == n : data * 10 >= n * 9;
 }
