@@ -7,7 +7,7 @@ errors), both binaries are run as "prxparse BASE BASE.c", "prxparse -e BASE"
 and "prxparse BASE BASE_c"; the .cod, .glb and C files and the exit statuses
 must be equal byte for byte. For a speed change of prxparse: build the old
 one aside first.
-Usage: prxsame.py OLD_PRXPARSE NEW_PRXPARSE DSX [PROGRAM_DIR...]"""
+Usage: prx_same.py OLD_PRXPARSE NEW_PRXPARSE DSX [PROGRAM_DIR...]"""
 import filecmp
 import os
 import shutil

@@ -3,7 +3,7 @@
 # byte: the real programs (KV_DOS_PROGRAMS), examples/, the test fixtures
 # (assembled here with nasm, fasm and bcc), the exepack fuzz corpus and the
 # generated bench inputs, each in both formats and with several option sets.
-# Usage: bench/identical.sh OLD_DSX NEW_DSX [WORK_DIR]
+# Usage: bench/dsx_same.sh OLD_DSX NEW_DSX [WORK_DIR]
 set -u
 old=$1 new=$2
 here=$(cd "$(dirname "$0")/.." && pwd)
