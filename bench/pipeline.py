@@ -4,8 +4,8 @@
 every program in PROGRAM_DIR (default: $KV_DOS_PROGRAMS). For each phase
 the CPU time of the child (user + system, the best of RUNS runs), the sum,
 ndisasm's time, the ratio sum / ndisasm, and the peak memory of the
-hungriest phase. On programs of 32 KB or more a ratio above 1.0 is marked
-"over". Build first, in Release:
+hungriest phase; every round runs the phases and ndisasm in turn. On
+programs of 32 KB or more a ratio above 1.0 is marked "over". Build first, in Release:
   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF
   cmake --build build-bench --target dsx prxparse_app trx_app
 Usage: pipeline.py [BIN_DIR] [RUNS] [PROGRAM_DIR]"""
@@ -45,13 +45,11 @@ def peak_mb(cmd, before=None):
         return int(mem.read().split()[-1]) / 1024
 
 
-def best(cmd, runs, before=None, out=os.devnull):
-    """The least CPU time of `runs` runs, and the peak memory of one more."""
-    cpu = min(run_child(cmd, before, out) for _ in range(runs))
-    return cpu, peak_mb(cmd, before)
-
-
 def time_pipeline(bins, prog, runs, tmp):
+    """The least CPU time of each phase and of ndisasm over `runs` rounds,
+    each round running the four in turn (so that a change in the machine's
+    load falls on all of them alike), and the peak memory of the hungriest
+    phase."""
     base = os.path.join(tmp, 'p')
     listing, cfile = base + '.ASM', base + '.r'
     data_only = base + '.data.r'
@@ -63,13 +61,24 @@ def time_pipeline(bins, prog, runs, tmp):
     def fresh_c_file():
         shutil.copyfile(data_only, cfile)  # trx appends to what prxparse wrote
 
-    dsx, dsx_mb = best([bins['dsx'], '-p3', '-a', '-o', listing, prog], runs, fresh_listing)
-    prx, prx_mb = best([bins['prxparse'], base, cfile], runs)
-    shutil.copyfile(cfile, data_only)
-    trx, trx_mb = best([bins['trx'], base, cfile], runs, fresh_c_file)
-    # ndisasm writes its listing to a file too, as dsx does.
-    nd, _ = best(['ndisasm', '-b', '16', prog], runs, out=base + '.nd')
-    return dsx, prx, trx, nd, max(dsx_mb, prx_mb, trx_mb)
+    def fresh_data_file():
+        if os.path.exists(cfile):
+            os.remove(cfile)
+
+    dsx_cmd = [bins['dsx'], '-p3', '-a', '-o', listing, prog]
+    prx_cmd = [bins['prxparse'], base, cfile]
+    trx_cmd = [bins['trx'], base, cfile]
+    nd_cmd = ['ndisasm', '-b', '16', prog]
+    times = {'dsx': [], 'prx': [], 'trx': [], 'nd': []}
+    for _ in range(runs):
+        times['dsx'].append(run_child(dsx_cmd, fresh_listing))
+        times['prx'].append(run_child(prx_cmd, fresh_data_file))
+        shutil.copyfile(cfile, data_only)
+        times['trx'].append(run_child(trx_cmd, fresh_c_file))
+        # ndisasm writes its listing to a file too, as dsx does.
+        times['nd'].append(run_child(nd_cmd, out=base + '.nd'))
+    mb = max(peak_mb(dsx_cmd, fresh_listing), peak_mb(prx_cmd, fresh_data_file), peak_mb(trx_cmd, fresh_c_file))
+    return min(times['dsx']), min(times['prx']), min(times['trx']), min(times['nd']), mb
 
 
 def inputs(tmp, real_root):
