@@ -709,6 +709,13 @@ std::string Reg_val_text(Trx& t, unsigned reg, bool old) {
 void Put_Reg_Val(Trx& t, unsigned reg) { Put(t, "%s", Reg_val_text(t, reg, false)); }
 void Put_Reg_Val_Old(Trx& t, unsigned reg) { Put(t, "%s", Reg_val_text(t, reg, true)); }
 
+void Put_Reg_Val_Or(Trx& t, unsigned reg, bool known, std::string_view otherwise) {
+    if (known)
+        Put_Reg_Val(t, reg);
+    else
+        Put_text(t, otherwise);
+}
+
 void Put_Reg(Trx& t, unsigned reg, bool old) {
     Put(t, "%s = %s%s", c_name(t, reg), Reg_val_text(t, reg, old), statement_end(t));
 }

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "trx/trxtypes.h"
 
@@ -89,6 +90,9 @@ void Put_Reg(Trx& t, unsigned reg, bool old);
 // The C text of the register's known value, or "? ".
 void Put_Reg_Val(Trx& t, unsigned reg);
 void Put_Reg_Val_Old(Trx& t, unsigned reg);
+// The known value of `reg` where `known`, else the text `otherwise` (the
+// register or an expression of others).
+void Put_Reg_Val_Or(Trx& t, unsigned reg, bool known, std::string_view otherwise);
 // The same text as a string: the value in RM_Table_Old (old) or RM_Table.
 std::string Reg_val_text(Trx& t, unsigned reg, bool old);
 // The trace of RM_Table_Old under -?.

@@ -143,19 +143,13 @@ Rec I_idiv(Trx& t, Rec r, Rec) { return divide(t, r); }
 // AL is a Byte: it is sign-extended through signed char.
 Rec I_cbw(Trx& t, Rec r, Rec) {
     Put(t, "ax = ");
-    if (Known_new(t, R_AX))
-        Put_Reg_Val(t, R_AX);
-    else
-        Put(t, "(signed char) al");
+    Put_Reg_Val_Or(t, R_AX, Known_new(t, R_AX), "(signed char) al");
     return R_next(r);
 }
 
 Rec I_cwd(Trx& t, Rec r, Rec) {
     Put(t, "dx = ");
-    if (Known_old(t, R_AX) && Known_new(t, R_DX))
-        Put_Reg_Val(t, R_DX);
-    else
-        Put(t, "(ax & 0x8000) ? 0xFFFF : 0");
+    Put_Reg_Val_Or(t, R_DX, Known_old(t, R_AX) && Known_new(t, R_DX), "(ax & 0x8000) ? 0xFFFF : 0");
     return R_next(r);
 }
 

@@ -213,10 +213,7 @@ Rec I_lodsw(Trx& t, Rec r, Rec) {
 
 Rec I_stosb(Trx& t, Rec r, Rec) {
     put_str(t, "*MK_FP( es , DirFlg ? di-- : di++) = ");
-    if (Known_new(t, R_AL))
-        Put_Reg_Val(t, R_AL);
-    else
-        Put(t, "al");
+    Put_Reg_Val_Or(t, R_AL, Known_new(t, R_AL), "al");
     return R_next(r);
 }
 

@@ -82,6 +82,12 @@ std::vector<Record_t> procedure(std::uint32_t name, const std::vector<Record_t>&
     return v;
 }
 
+std::vector<Record_t> overflowing_procedure(std::uint32_t name) {
+    std::vector<Record_t> body;
+    for (std::uint32_t i = 0; i <= trx::kLblTabSize; ++i) body.push_back(label(i, 1));
+    return procedure(name, body);
+}
+
 TrxResult run_trx(const TempDir& dir, const TrxFiles& files, const std::vector<std::string>& options,
                   const std::vector<std::string>& names, const std::vector<std::string>& env) {
     const std::string base = dir.file("prog");

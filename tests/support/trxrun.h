@@ -44,6 +44,9 @@ Record_t jump(unsigned code, std::uint32_t target_label);
 // start + body + end.
 std::vector<Record_t> procedure(std::uint32_t name, const std::vector<Record_t>& body,
                                 std::uint8_t size = kv::cod::SIZE_WORD);
+// A procedure with one label more than trx's label table holds: its
+// translation fails with "Labels table overflow".
+std::vector<Record_t> overflowing_procedure(std::uint32_t name);
 
 struct TrxFiles {
     std::vector<Record_t> records;  // the .COD stream (end it with code_end())

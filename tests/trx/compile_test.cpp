@@ -100,9 +100,7 @@ TEST(Compile, ConditionalJumpThroughARegister) {
 TEST(Compile, FailedProcedureIsDeclaredAndReportedOnce) {
     TempDir dir;
     TrxFiles f;
-    f.records.push_back(kvtest::proc_start(1));
-    for (int i = 0; i < 1001; ++i) f.records.push_back(kvtest::label(static_cast<std::uint32_t>(i), 1));
-    f.records.push_back(kvtest::proc_end(1));
+    f.records = kvtest::overflowing_procedure(1);
     f.records.push_back(kvtest::code_end());
     const auto res = kvtest::run_trx(dir, f);
     EXPECT_EQ(res.status, 0) << res.err;
@@ -112,9 +110,6 @@ TEST(Compile, FailedProcedureIsDeclaredAndReportedOnce) {
     EXPECT_EQ(res.err.find("FAIL in procedure"), res.err.rfind("FAIL in procedure")) << res.err;
 }
 
-}  // namespace
-
-namespace {
 
 // A base register whose value propagation knows joins the displacement:
 // the operand stays an address the compiler reads.
@@ -132,9 +127,6 @@ TEST(Compile, KnownBaseRegisterJoinsTheDisplacement) {
     EXPECT_NE(c.find("++*(Byte *)0x855;"), std::string::npos) << c;
 }
 
-}  // namespace
-
-namespace {
 
 // A procedure's address as a number is its handle; put in a register or
 // pushed, the procedure stands alone (the register keeps the handle).
@@ -166,9 +158,6 @@ TEST(Compile, PointerSlotReadAsANumber) {
     EXPECT_NE(c.find("ax = *(Word *)&arg0;"), std::string::npos) << c;
 }
 
-}  // namespace
-
-namespace {
 
 // sahf before a conditional jump: the jump tests the flags it set.
 TEST(Compile, ConditionAfterSahf) {
@@ -179,9 +168,6 @@ TEST(Compile, ConditionAfterSahf) {
     EXPECT_NE(c.find("Set_flags(ah);\n\tif(!ZeroFlg)"), std::string::npos) << c;
 }
 
-}  // namespace
-
-namespace {
 
 // A label inside a loop body of one statement gives the body its braces:
 // a head without them would take the statement alone.
@@ -200,9 +186,6 @@ TEST(Compile, LabelInsideAOneStatementBody) {
     EXPECT_NE(c.find("\tdo   {\n\t\tCarryFlg = UP;\n\t\t\nlabel_2:;\n\t}\twhile(ax != 5);\n"), std::string::npos) << c;
 }
 
-}  // namespace
-
-namespace {
 
 // A jump at the end of a then-block that another jump reaches (label_51)
 // stays a statement there: the if gets no else, and the jump to label_51
@@ -243,9 +226,6 @@ TEST(Compile, ReleasedLabelIsTheOneNamed) {
     EXPECT_EQ(t.R_buffer[4].code, COD_LABEL);
 }
 
-}  // namespace
-
-namespace {
 
 // A flag-setting statement whose result propagation keeps from the text
 // ("xor ax,ax" makes ax 0) is tested by that result.

@@ -241,10 +241,7 @@ TEST(Driver, TooLongProcedureFailsAndTheNextIsTranslated) {
 TEST(Driver, FailedProcedureIsFollowedByTheNext) {
     TempDir dir;
     TrxFiles f;
-    // 1001 labels overflow the label table.
-    f.records.push_back(kvtest::proc_start(1));
-    for (int i = 0; i < 1001; ++i) f.records.push_back(kvtest::label(static_cast<std::uint32_t>(i), 1));
-    f.records.push_back(kvtest::proc_end(1));
+    f.records = kvtest::overflowing_procedure(1);
     auto second = kvtest::procedure(2, {});
     f.records.insert(f.records.end(), second.begin(), second.end());
     f.records.push_back(kvtest::code_end());
@@ -264,9 +261,8 @@ TEST(Driver, ProgressMarksKeepTheirPlaceAmongMessages) {
         auto done = kvtest::procedure(code, {instr(I_STC)});
         f.records.insert(f.records.end(), done.begin(), done.end());
     }
-    f.records.push_back(kvtest::proc_start(3));
-    for (int i = 0; i < 1001; ++i) f.records.push_back(kvtest::label(static_cast<std::uint32_t>(i), 1));
-    f.records.push_back(kvtest::proc_end(3));
+    auto failing = kvtest::overflowing_procedure(3);
+    f.records.insert(f.records.end(), failing.begin(), failing.end());
     auto last = kvtest::procedure(4, {instr(I_CLC)});
     f.records.insert(f.records.end(), last.begin(), last.end());
     f.records.push_back(kvtest::code_end());
