@@ -4,48 +4,25 @@
 // identification), that many bytes of ".GLB" (fewer when the input ends
 // first), and the rest as ".COD". Every input must end with status 0, 1
 // (a break) or 255 (a fatal error) without a sanitizer report.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "common/console.h"
+#include "fuzz_files.h"
 #include "trx/trxmain.h"
-
-namespace {
-
-const std::string& work_dir() {
-    static const std::string dir = [] {
-        std::string d = "/tmp/kvfuzz-trx-" + std::to_string(::getpid());
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-void write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const unsigned word = static_cast<unsigned>(data[0] | (data[1] << 8));
     const std::size_t glb_len = std::min<std::size_t>(word & 0x7FFF, size - 2);
     const bool args = (word & 0x8000) != 0;
-    const std::string base = work_dir() + "/prog";
-    write_bytes(base + ".glb", data + 2, glb_len);
-    write_bytes(base + ".cod", data + 2 + glb_len, size - 2 - glb_len);
+    const std::string base = fuzz_work_dir("trx") + "/prog";
+    fuzz_write(base + ".glb", data + 2, glb_len);
+    fuzz_write(base + ".cod", data + 2 + glb_len, size - 2 - glb_len);
     // trx appends to the C file that prxparse began: start each run from a short one.
-    write_bytes(base + ".r", reinterpret_cast<const std::uint8_t*>("/* data */\r\n"), 12);
+    fuzz_write(base + ".r", reinterpret_cast<const std::uint8_t*>("/* data */\r\n"), 12);
     kv::console_open(kv::ConsoleKind::Memory, false);
     const int status = args ? trx::trx_run({"trx", "-a", base}, false) : trx::trx_run({"trx", base}, false);
     if (status != 0 && status != 1 && status != 255) std::abort();
