@@ -145,21 +145,11 @@ bool has(Reg_set s, unsigned reg) { return reg < 32 && ((s >> reg) & 1u) != 0; }
 
 }  // namespace
 
-bool Rec_changes(Trx&, const Record_t* r, unsigned reg) { return has(rec_change_set(r), reg); }
-
-bool Rec_uses(Trx&, const Record_t* r, unsigned reg) { return has(rec_use_set(r), reg); }
-
 void Regs_Of_Instr(Trx& t, const Record_t* r) {
     const Default_reg_t* d = Find_default(r);
     const auto& o = r->instr;
     t.rgp.Regs = {o[0].reg1, o[1].reg1, o[0].reg2, o[1].reg2, d ? d->chng1 : std::uint8_t{0},
                   d ? d->chng2 : std::uint8_t{0}, d ? d->use1 : std::uint8_t{0}, d ? d->use2 : std::uint8_t{0}};
-}
-
-bool Reg_in_Regs_Of_Instr(const Trx& t, unsigned reg) {
-    for (auto x : t.rgp.Regs)
-        if (x != 0 && x == reg) return true;
-    return false;
 }
 
 RM_Table_t Get_Oprnd_For_RM_Table(Trx& t, const Record_t* r, unsigned i) {

@@ -84,7 +84,6 @@ void Delete_If_Possible(Trx& t, Rec r);
 // The entry that operand `i` of `r` gives a register it is moved into.
 RM_Table_t Get_Oprnd_For_RM_Table(Trx& t, const kv::cod::Record_t* r, unsigned i);
 void Regs_Of_Instr(Trx& t, const kv::cod::Record_t* r);
-bool Reg_in_Regs_Of_Instr(const Trx& t, unsigned reg);
 // "reg = value;" from RM_Table_Old (old) or RM_Table.
 void Put_Reg(Trx& t, unsigned reg, bool old);
 // The C text of the register's known value, or "? ".
@@ -102,9 +101,5 @@ void PutRegs(Trx& t);
 // printed in its place: known, and not half of a memory word.
 bool Known_old(const Trx& t, unsigned reg);
 bool Known_new(const Trx& t, unsigned reg);
-// Every register the record reads or changes, explicit operands, implicit
-// registers and the registers of the string instructions alike.
-bool Rec_changes(Trx& t, const kv::cod::Record_t* r, unsigned reg);
-bool Rec_uses(Trx& t, const kv::cod::Record_t* r, unsigned reg);
 
 }  // namespace trx

@@ -20,19 +20,20 @@
 //   t.R_buffer, t.Cur_proc (.start, .last, .stack_frame, lists), Rec = a
 //   record pointer; R_ptr, R_ptr1, R_ptr_back, R_ptr_backs, R_between,
 //   R_delete, Found; R_next(r) is the next slot (r + 1) for translators.
-//   Label table: Lbl_init, Lbl_insert, Lbl_refresh, Lbl_ptr, Lbl_exchange,
+//   Label table: Lbl_init, Lbl_insert, Lbl_refresh, Lbl_ptr, Lbl_find,
 //   Lbl_move, Lbl_add, Lbl_delete; Jmp_target(r) is the low 16 bits of a
 //   jump's target name code.
 //   Make_name(t, type, code); Proc_arg_num(t, code): argument words of a
 //   procedure from the argument pass, 0xFFFF when unknown.
-// Stack slots (trxstack.h): Get_stk_item, Receive_stack_type, Get_stack_num.
+// Stack slots (trxstack.h): Get_stk_item, Get_stack_num.
 // Operands (trxopr.h)
 //   Make_oprnd(t, r, i, addr_flag) -> the C text of operand i (0 or 1);
 //   Make_num, Make_unsigned, Make_name_reg, Reg_name.
 // Instruction table (trxinstr.h)
 //   Instr_row(code) (marked jumps, code >= 120, look up code - 82);
 //   Opr_chng_reg, Opr_use_reg, Reg_changed, Reg_used, Find_default,
-//   Reg_default_use, Reg_default_chng, Covers.
+//   Reg_default_use, Covers; the same questions as register sets
+//   (Opr_chng_set, Opr_use_set, Default_use_set, Default_chng_set).
 //   Not_translated(t, r, e): the placeholder statement of a translator not
 //   built yet.
 // Module state: a module that needs state of its own keeps it in its own

@@ -127,11 +127,6 @@ Rec Lbl_ptr(Trx& t, std::uint32_t name) {
     return l ? l->ptr : nullptr;
 }
 
-void Lbl_exchange(Trx& t, Rec r, Rec r1) {
-    for (auto& l : t.Lbl_tab)
-        if (l.ptr == r) l.ptr = r1;
-}
-
 void Lbl_move(Trx& t, Rec r) {
     for (auto& l : t.Lbl_tab)
         if (l.ptr > r) ++l.ptr;

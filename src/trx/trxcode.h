@@ -82,7 +82,6 @@ void Lbl_refresh(Trx& t);
 Rec Lbl_ptr(Trx& t, std::uint32_t name);
 // The first entry of the label with this name code, or null.
 Lbl_tab_t* Lbl_find(Trx& t, std::uint32_t name);
-void Lbl_exchange(Trx& t, Rec r, Rec r1);
 void Lbl_move(Trx& t, Rec r);
 void Lbl_add(Trx& t, std::uint32_t name);
 int Lbl_delete(Trx& t, Rec jump);

@@ -277,26 +277,6 @@ Reg_set Default_chng_set(const Record_t* r) { return default_sets(r).chng; }
 
 bool Reg_default_use(const Record_t* r, unsigned reg) { return has(Default_use_set(r), reg); }
 
-bool Reg_default_chng(const Record_t* r, unsigned reg) { return has(Default_chng_set(r), reg); }
-
-bool Spec_instr_chng(Trx& t, const Record_t* r, unsigned reg, unsigned i) {
-    switch (Instr_row(t, r->code).arg_num) {
-        case ARG_ALL: case ARG_IMPLICIT: case ARG_SPEC: return has(Opr_chng_set(r, i), reg);
-        default: Internal(t, "Bad class in  %s %d", "TRXINSTR", __LINE__);
-    }
-}
-
-bool Spec_instr_use(Trx& t, const Record_t* r, unsigned reg, unsigned i) {
-    switch (Instr_row(t, r->code).arg_num) {
-        case ARG_ALL: return true;
-        case ARG_IMPLICIT: return Reg_default_use(r, reg);
-        case ARG_SPEC:
-            if (has(reg_operand_set(r->instr[i]), reg)) return !is_load_pointer(r->code);
-            return Reg_default_use(r, reg);
-        default: Internal(t, "Bad class in  %s %d", "TRXINSTR", __LINE__);
-    }
-}
-
 Reg_set Opr_chng_set(const Record_t* r, unsigned i) {
     if (r->code >= COD_LABEL) return 0;
     return apply(kRegRows[r->code].chng[i], reg_operand_set(r->instr[i]));

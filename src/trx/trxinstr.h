@@ -56,16 +56,13 @@ inline constexpr std::array<Reg_set, 32> kCoverSets = [] {
     return sets;
 }();
 constexpr Reg_set Cover_set(unsigned x) { return x < kCoverSets.size() ? kCoverSets[x] : 0; }
-// Every register that Opr_chng_reg / Opr_use_reg / Reg_default_use /
-// Reg_default_chng answer true for.
+// Every register that Opr_chng_reg / Opr_use_reg / Reg_default_use answer
+// true for, and every register the instruction changes without naming it.
 Reg_set Opr_chng_set(const kv::cod::Record_t* r, unsigned i);
 Reg_set Opr_use_set(const kv::cod::Record_t* r, unsigned i);
 Reg_set Default_use_set(const kv::cod::Record_t* r);
 Reg_set Default_chng_set(const kv::cod::Record_t* r);
 bool Reg_default_use(const kv::cod::Record_t* r, unsigned reg);
-bool Reg_default_chng(const kv::cod::Record_t* r, unsigned reg);
-bool Spec_instr_chng(Trx& t, const kv::cod::Record_t* r, unsigned reg, unsigned i);
-bool Spec_instr_use(Trx& t, const kv::cod::Record_t* r, unsigned reg, unsigned i);
 bool Opr_chng_reg(Trx& t, const kv::cod::Record_t* r, unsigned reg, unsigned i);
 bool Opr_use_reg(Trx& t, const kv::cod::Record_t* r, unsigned reg, unsigned i);
 // Changed / read before changed in [from, to), by explicit operands.

@@ -217,12 +217,6 @@ Prm_t* Get_stk_item(Trx& t, std::int16_t offset) {
     return P_find(offset > 0 ? t.Cur_proc.arg_list.data() : t.Cur_proc.locvars_list.data(), offset);
 }
 
-unsigned Receive_stack_type(Trx& t, std::int16_t offset) {
-    const Prm_t* p = Get_stk_item(t, offset);
-    if (!p) Internal(t, "No offset in stack %s %d", "TRXSTACK", __LINE__);
-    return p->size;
-}
-
 unsigned Get_stack_num(Trx& t, std::int16_t offset) {
     const Prm_t* p = Get_stk_item(t, offset);
     if (!p) Internal(t, "No offset in stack %s %d", "TRXSTACK", __LINE__);

@@ -25,7 +25,6 @@ void P_build_arglist(Trx& t);
 unsigned Stk_max_size(Trx& t, const Stack_map_t& s);
 Prm_t* P_find(Prm_t* list, std::int16_t offset);
 Prm_t* Get_stk_item(Trx& t, std::int16_t offset);
-unsigned Receive_stack_type(Trx& t, std::int16_t offset);
 unsigned Get_stack_num(Trx& t, std::int16_t offset);
 
 }  // namespace trx
