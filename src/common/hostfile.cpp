@@ -110,4 +110,9 @@ bool TextWriter::close() {
     return ok;
 }
 
+void put_stderr(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace kv

@@ -19,6 +19,11 @@ std::string resolve_existing(const std::string& name);
 // "r+b", ...). Returns nullptr when the file cannot be found or opened.
 std::FILE* open_existing(const std::string& name, const char* mode);
 
+// Writes text to standard error at once. The programs use this rather than
+// std::cerr: a static program that includes <iostream> builds the stream
+// objects and their locales at every start, before any work.
+void put_stderr(std::string_view text);
+
 // A buffered text output file whose line ends are written as CR LF. Text
 // handed to it uses '\n'; every other byte is written as it is.
 class TextWriter {

@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <strings.h>
 
 #include "common/console.h"
 #include "common/hostexit.h"
+#include "common/hostfile.h"
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
 #include "dsx/dsxascii.h"
@@ -125,7 +125,7 @@ void usage() {
     u += kv::format("              Default output format:%s\n", "Lst");
     u += "-k........... Keep an EXEPACK-packed file packed (list its stub)\n";
     u += "file......... Input file name\n";
-    std::cerr << u << std::flush;
+    kv::put_stderr(u);
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ std::string skeeppath(const std::string& path) {
 }
 
 void helpexit(const std::string& message) {
-    if (!message.empty()) std::cerr << message;
+    kv::put_stderr(message);
     usage();
     kv::end_program(1);
 }
@@ -275,7 +275,7 @@ int dsx_run(const std::vector<std::string>& args, bool open_console) {
         if (open_console) kv::console_close();
         std::string message = e.message;
         while (!message.empty() && message.back() == '\n') message.pop_back();
-        if (shown_on_terminal && !message.empty()) std::cerr << message << '\n';
+        if (shown_on_terminal && !message.empty()) kv::put_stderr(message + '\n');
     }
     if (open_console) kv::console_close();
     fpout.attach(stdout);

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <optional>
 
 #include "common/console.h"
 #include "common/hostexit.h"
+#include "common/hostfile.h"
 #include "common/msgfmt.h"
 #include "common/status.h"
 #include "prxparse/prxparse.h"
@@ -521,7 +521,7 @@ int prx_run(const std::vector<std::string>& args, bool open_console, std::string
         }
         const bool on_terminal = kv::console_kind() == kv::ConsoleKind::Terminal;
         if (open_console) kv::console_close();
-        if (on_terminal && !e.message.empty()) std::cerr << e.message << '\n';
+        if (on_terminal && !e.message.empty()) kv::put_stderr(e.message + '\n');
         if (message) *message = e.message;
         return e.status;
     }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 
 #include "common/console.h"
 #include "common/hostclock.h"
@@ -518,7 +517,7 @@ int trx_run(const std::vector<std::string>& args, bool open_console) {
         status = e.status;
         const bool on_terminal = open_console && kv::console_kind() == kv::ConsoleKind::Terminal;
         if (open_console) kv::console_close();
-        if (on_terminal && !e.message.empty()) std::cerr << e.message << '\n';
+        if (on_terminal && !e.message.empty()) kv::put_stderr(e.message + '\n');
     }
     if (open_console) kv::console_close();
     return status;
