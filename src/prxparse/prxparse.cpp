@@ -368,34 +368,14 @@ void count_line(Prx& p, std::string_view line, bool had_end) {
     show_percentage(p);
 }
 
-// The file's size when it can be told, else 0.
-std::size_t file_size(std::FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
-    const long size = std::ftell(f);
-    std::rewind(f);
-    return size > 0 ? static_cast<std::size_t>(size) : 0;
-}
-
 void read_listing(Prx& p, const std::string& base) {
-    std::FILE* f = kv::open_existing(base + ".asm", "rb");
-    if (!f) prx_fatal("INPUT ? ASM FILE CANNOT BE OPENED.");
-    // Read straight into a buffer that is not cleared first, all of a
-    // regular file in one call; a buffer that fills up is doubled.
-    std::size_t capacity = std::max<std::size_t>(file_size(f) + 1, 1 << 16), size = 0;
-    p.text_buffer = std::make_unique_for_overwrite<char[]>(capacity);
-    while (const std::size_t n = std::fread(p.text_buffer.get() + size, 1, capacity - size, f)) {
-        size += n;
-        if (size < capacity) continue;
-        auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-        std::memcpy(bigger.get(), p.text_buffer.get(), size);
-        p.text_buffer = std::move(bigger);
-        capacity *= 2;
-    }
-    std::fclose(f);
+    const std::string path = kv::resolve_existing(base + ".asm");
+    if (path.empty() || !p.listing.open(path)) prx_fatal("INPUT ? ASM FILE CANNOT BE OPENED.");
+    std::string_view text = p.listing.text();
     // A DOS editor's end-of-file mark closes the text.
-    while (size > 0 && p.text_buffer[size - 1] == 0x1A) --size;
-    p.text = std::string_view(p.text_buffer.get(), size);
-    p.length = static_cast<long>(size);
+    while (!text.empty() && text.back() == 0x1A) text.remove_suffix(1);
+    p.text = text;
+    p.length = static_cast<long>(text.size());
 }
 
 std::FILE* create_binary(const std::string& name) {

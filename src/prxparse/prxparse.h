@@ -18,6 +18,7 @@
 
 #include "common/codfile.h"
 #include "common/hostfile.h"
+#include "common/mapfile.h"
 
 namespace prx {
 
@@ -87,8 +88,8 @@ struct Prx {
     long length = 0;     // the listing's length in bytes
     long count_lines = 0, count_proc = 0, count_bytes = 0;
     long shown_percent = -1;  // the percentage the status window shows
-    std::unique_ptr<char[]> text_buffer;
-    std::string_view text;     // the listing, in text_buffer
+    kv::MappedFile listing;
+    std::string_view text;     // the listing's text, in `listing`
     std::string_view glbline;  // the line being parsed, for messages
     std::vector<Proc_tab_el> proc_tab;
     std::vector<Var_tab_el> var_tab;
