@@ -245,7 +245,30 @@ std::string_view prefix(Prx& p, std::string_view line, const Classified& c) {
     return rest_of(line, c.pos);
 }
 
-void instruction(Prx& p, std::string_view line, const Classified& c) {
+// A label's address as a value ("mov ax,offset loc_5" is "ax = &label_5"):
+// the C file declares a stand-in for it. Jumps name labels as targets.
+bool names_label_value(const Record_t& r) {
+    if (r.code >= COD_LABEL || (r.code >= I_JZ && r.code <= I_JMP)) return false;
+    for (const Operand_t& o : r.instr)
+        if (o.type == OPR_LABEL && o.mode == MODE_IMM) return true;
+    return false;
+}
+
+void close_variable(Prx& p) {
+    if (p.data_context) A_put_var_table(p);
+    p.data_context = false;
+}
+
+void append_record(Prx& p, const RecordBytes& b) {
+    if (!p.cod_buffer) p.cod_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCodBufferBytes);
+    std::memcpy(p.cod_buffer.get() + p.cod_used, b.data(), b.size());
+    p.cod_used += b.size();
+    if (p.cod_used == kCodBufferBytes && !flush_records(p)) prx_fatal("write error on the .cod file");
+}
+
+// `whole`: the line is a line of the listing (not the rest of one after a
+// prefix), and its record is kept for the line's next occurrence.
+void instruction(Prx& p, std::string_view line, const Classified& c, bool whole) {
     open_pseudo_proc(p);
     Record_t r;
     r.code = c.result;
@@ -253,6 +276,22 @@ void instruction(Prx& p, std::string_view line, const Classified& c) {
     if (char_at(line, at) == ',') ++at;
     scan_oper(p, line, at, r, 1);
     put_record(p, r);
+    // A record that names a label as a value does more than write its bytes.
+    if (whole && !names_label_value(r)) p.instr_lines.add(line, encode_record(r));
+}
+
+// An instruction line met before: its record again, with what writing it
+// does (a pseudo procedure opened, an open variable closed). The line's
+// text, classification and operands follow from its bytes alone, and the
+// bytes passed every check the first time.
+bool repeated_instruction(Prx& p, std::string_view line) {
+    if (line.empty() || tlex(static_cast<unsigned char>(line[0])) != CL_BLANK) return false;
+    const RecordBytes* b = p.instr_lines.find(line);
+    if (!b) return false;
+    open_pseudo_proc(p);
+    close_variable(p);
+    append_record(p, *b);
+    return true;
 }
 
 void data_line(Prx& p, std::string_view line, const Classified& c) {
@@ -270,14 +309,10 @@ void data_line(Prx& p, std::string_view line, const Classified& c) {
     if (p.data_context) scan_data(p, line, std::min(c.pos, line.size()), c.result);
 }
 
-void close_variable(Prx& p) {
-    if (p.data_context) A_put_var_table(p);
-    p.data_context = false;
-}
-
 // Acts on one line; returns the rest of the line when it is to be parsed as
 // a line of its own (after a repeat prefix or an interrupt number).
-std::optional<std::string_view> act(Prx& p, std::string_view line) {
+// `whole`: `line` is a whole line of the listing.
+std::optional<std::string_view> act(Prx& p, std::string_view line, bool whole) {
     const Classified c = classify(p, line);
     switch (c.result) {
     case COD_LABEL: label_line(p, line, c); break;
@@ -291,7 +326,7 @@ std::optional<std::string_view> act(Prx& p, std::string_view line) {
     case COD_ENDS: close_variable(p); break;
     case COD_EXTRN: case COD_INCLUDE: case COD_TITLE: case COD_SUBTTL: put_comment(p, line); break;
     case COD_PAGE: case COD_NOTHING: case COD_ASSUME: case COD_EQU: break;
-    default: instruction(p, line, c); break;
+    default: instruction(p, line, c, whole); break;
     }
     return std::nullopt;
 }
@@ -415,9 +450,10 @@ void line_loop(Prx& p, std::string_view text) {
         const std::string_view line = text.substr(at, had_end ? nl - at : std::string_view::npos);
         at = had_end ? nl + 1 : text.size();
         count_line(p, line, had_end);
+        if (repeated_instruction(p, line)) continue;
         check_text(p, line);
-        std::optional<std::string_view> rest = act(p, line);
-        while (rest) rest = act(p, *rest);
+        std::optional<std::string_view> rest = act(p, line, true);
+        while (rest) rest = act(p, *rest, false);
     }
 }
 
@@ -431,24 +467,17 @@ std::string c_file_name(const std::string& base, const std::string& given) {
 }
 
 void put_record(Prx& p, const Record_t& r) {
-    if (p.data_context) {
-        A_put_var_table(p);
-        p.data_context = false;
-    }
-    // A label's address as a value ("mov ax,offset loc_5" is "ax = &label_5"):
-    // the C file declares a stand-in for it. Jumps name labels as targets.
-    if (r.code < COD_LABEL && (r.code < I_JZ || r.code > I_JMP))
+    close_variable(p);
+    if (names_label_value(r))
         for (const Operand_t& o : r.instr)
             if (o.type == OPR_LABEL && o.mode == MODE_IMM) p.label_refs.insert(o.name_code);
-    const RecordBytes b = encode_record(r);
-    p.cod_buffer.insert(p.cod_buffer.end(), b.begin(), b.end());
-    if (p.cod_buffer.size() >= kCodBufferBytes && !flush_records(p)) prx_fatal("write error on the .cod file");
+    append_record(p, encode_record(r));
 }
 
 bool flush_records(Prx& p) {
-    const std::size_t n = p.cod_buffer.size();
-    const bool ok = n == 0 || std::fwrite(p.cod_buffer.data(), 1, n, p.CODE) == n;
-    p.cod_buffer.clear();
+    const std::size_t n = p.cod_used;
+    const bool ok = n == 0 || std::fwrite(p.cod_buffer.get(), 1, n, p.CODE) == n;
+    p.cod_used = 0;
     return ok;
 }
 
@@ -474,6 +503,12 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
     read_listing(p, base);
     if (p.Envir) kv::Draw_box(kv::Program::Prx);
     open_outputs(p, base, cfile);
+    // Room for what a listing of this size keeps, so that the memos do not
+    // grow and copy themselves while the listing is parsed: about one
+    // instruction line in a hundred bytes is new, one operand in 160.
+    p.instr_lines.set_base(p.text);
+    p.instr_lines.reserve(p.text.size() / 96 + 64);
+    p.operands.reserve(p.text.size() / 160 + 64);
     line_loop(p, p.text);
     // A listing cut before its "END" line keeps its last variable.
     close_variable(p);

@@ -19,6 +19,7 @@
 #include "common/codfile.h"
 #include "common/hostfile.h"
 #include "common/mapfile.h"
+#include "prxparse/textmemo.h"
 
 namespace prx {
 
@@ -57,31 +58,6 @@ struct Var_tab_el {
     bool is_arr = false, is_ptr = false;
 };
 
-// The operands parsed in a run, by their text: an index by hash (open
-// addressing) into one pool of texts and one table of fields, so that
-// keeping an operand costs no allocation of its own.
-class OperandMemo {
-public:
-    // The fields of `text`, or null when it was not kept.
-    const kv::cod::Operand_t* find(std::string_view text) const;
-    void add(std::string_view text, const kv::cod::Operand_t& o);
-
-private:
-    struct Entry {
-        std::uint64_t hash;
-        std::uint32_t at, len;  // the text in `texts_`
-        kv::cod::Operand_t operand;
-    };
-    static std::uint64_t hash_of(std::string_view text);
-    std::size_t slot_of(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
-    void grow();
-
-    std::string texts_;
-    std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 for a free slot
-    int shift_ = 64;                    // 64 - log2 of the number of slots
-};
-
 // The run.
 struct Prx {
     bool Envir = false;  // "-e": the status window is drawn and updated
@@ -94,14 +70,20 @@ struct Prx {
     std::vector<Proc_tab_el> proc_tab;
     std::vector<Var_tab_el> var_tab;
     std::FILE* CODE = nullptr;
-    std::vector<std::uint8_t> cod_buffer;  // records not yet written to CODE
+    // The records not yet written to CODE: a buffer that is not cleared
+    // first, taken at the first record.
+    std::unique_ptr<std::uint8_t[]> cod_buffer;
+    std::size_t cod_used = 0;
     std::FILE* GLBL = nullptr;
     kv::TextWriter DATA;
     bool proc_context = false;  // a procedure or pseudo procedure is open
     bool data_context = false;  // a variable is open
     std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
     Record_t code_record;
-    OperandMemo operands;  // see scan_oper
+    TextMemo<kv::cod::Operand_t, true> operands;  // see scan_oper
+    // The instruction lines parsed, with their records: a listing repeats
+    // most of them ("\t\tpush\tAX"). Views of the listing.
+    TextMemo<kv::cod::RecordBytes, false> instr_lines;
     Vrec_t var_record;
     // The data section, written to the C file at the end: a declaration
     // may name a variable, label, procedure or segment that comes later,
@@ -134,7 +116,8 @@ std::string c_file_name(const std::string& base, const std::string& given);
 void put_record(Prx& p, const Record_t& r);
 // Writes the buffered records to CODE; false when the host wrote less.
 bool flush_records(Prx& p);
-constexpr std::size_t kCodBufferBytes = 1 << 16;
+// Whole records and whole pages.
+constexpr std::size_t kCodBufferBytes = kv::cod::kRecordSize * 4096;
 void put_comment(Prx& p, std::string_view line);
 void put_proc_table(Prx& p, const Record_t& r);
 

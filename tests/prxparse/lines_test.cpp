@@ -200,3 +200,30 @@ TEST(PrxLines, ScanHelpers) {
     EXPECT_EQ(prx::label_name_code("start").code, 10000u);
     EXPECT_EQ(prx::label_name_code("start").size, 3u);
 }
+
+// A line met again gives what it gave the first time, in whatever it now
+// stands: after a variable, inside and outside a procedure, as the rest of
+// a prefixed line, naming a label as a value. The same listing with every
+// line made unique (trailing blanks change no record) is the reference.
+TEST(PrxLines, RepeatedLinesAsIfNew) {
+    const std::vector<std::string> lines = {
+        "\t\tpush\tAX", "\t\tpush\tAX", "var1_0\tdw\t5", "\t\tpush\tAX", "\t\tdb\t7", "proc_1\tproc\tnear", "\t\tpush\tAX",
+        "\t\tmov\tAX,Word Ptr [BP-2]", "proc_1\tendp", "\t\tmov\tAX,Word Ptr [BP-2]", "\t\tmov\tAX,offset loc_5",
+        "\t\trep\tmovsb", "\tmovsb", "\t\tmovsb", "var1_2\tdb\t1", "\t\tmov\tAX,offset loc_5", "\tmovsb",
+        "\t\tint\t21h", "\t\tint\t21h", "\t\tend\tstart",
+    };
+    std::string repeated, unique;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        repeated += lines[k] + "\n";
+        unique += lines[k] + std::string(k + 1, ' ') + "\n";
+    }
+    const auto r = parse_listing(repeated);
+    const auto u = parse_listing(unique);
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(u.status, 0) << u.message;
+    EXPECT_EQ(r.recs, u.recs);
+    EXPECT_EQ(r.glb, u.glb);
+    EXPECT_EQ(r.cfile, u.cfile);
+    EXPECT_EQ(r.forward, "Code_t label_5;\n");
+    EXPECT_EQ(r.recs.size(), 22u);
+}

@@ -1,0 +1,111 @@
+// The parser's memos: texts met in a run, each with what it gave (an
+// operand's fields, an instruction line's record), so that a text met again
+// is not parsed again. An index by hash (open addressing) into one dense
+// table of entries: keeping a text costs no allocation of its own.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prx {
+
+// Eight bytes at a time. Every byte tells on the high bits of the last
+// product, which pick the slot.
+inline std::uint64_t text_hash(std::string_view text) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        h = (h ^ w) * kMul;
+    }
+    std::uint64_t w = 0;
+    for (; i < text.size(); ++i) w = w << 8 | static_cast<unsigned char>(text[i]);
+    return (h ^ w) * kMul;
+}
+
+// `OwnTexts`: the memo keeps a copy of every text. Otherwise the texts are
+// views of one text that outlives the memo (the listing), given by set_base
+// before the first add.
+template <typename Value, bool OwnTexts>
+class TextMemo {
+public:
+    // Room for `n` texts before the index grows: no copying while it fills.
+    void reserve(std::size_t n) {
+        entries_.reserve(n);
+        if (n * 2 > slots_.size()) rehash(std::bit_ceil(n * 2));
+    }
+    void set_base(std::string_view whole) { base_ = whole.data(), base_size_ = whole.size(); }
+
+    // What `text` gave, or null when it was not kept.
+    const Value* find(std::string_view text) const {
+        if (slots_.empty()) return nullptr;
+        const std::uint64_t h = text_hash(text);
+        const std::uint32_t check = check_of(h);
+        for (std::size_t s = slot_of(h);; s = (s + 1) & (slots_.size() - 1)) {
+            if (slots_[s] == 0) return nullptr;
+            const Entry& e = entries_[slots_[s] - 1];
+            if (e.check == check && e.len == text.size() && std::memcmp(base() + e.at, text.data(), text.size()) == 0)
+                return &e.value;
+        }
+    }
+
+    void add(std::string_view text, const Value& v) {
+        std::size_t at;
+        if constexpr (OwnTexts) {
+            at = texts_.size();
+        } else {
+            if (!base_ || text.data() < base_ || text.data() + text.size() > base_ + base_size_) return;
+            at = static_cast<std::size_t>(text.data() - base_);
+        }
+        if (at > UINT32_MAX || text.size() > UINT16_MAX || entries_.size() >= UINT32_MAX - 1) return;  // not kept
+        // At most half the slots in use keeps the probes short.
+        if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1024 : slots_.size() * 2);
+        const std::uint64_t h = text_hash(text);
+        entries_.push_back({check_of(h), static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(text.size()), v});
+        if constexpr (OwnTexts) texts_.append(text);
+        place(h, static_cast<std::uint32_t>(entries_.size()));
+    }
+
+private:
+    // The hash's low half checks an entry before its text is compared; the
+    // high half picks the slot, and is worked out again from the text when
+    // the slots are laid out anew.
+    struct Entry {
+        std::uint32_t check;
+        std::uint32_t at;
+        std::uint16_t len;
+        Value value;
+    };
+    static std::uint32_t check_of(std::uint64_t h) { return static_cast<std::uint32_t>(h); }
+    const char* base() const {
+        if constexpr (OwnTexts) return texts_.data();
+        return base_;
+    }
+    std::size_t slot_of(std::uint64_t h) const { return static_cast<std::size_t>(h >> shift_); }
+    void place(std::uint64_t h, std::uint32_t number) {
+        std::size_t s = slot_of(h);
+        while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
+        slots_[s] = number;
+    }
+    void rehash(std::size_t slots) {
+        slots_.assign(slots, 0);
+        shift_ = 64 - std::countr_zero(slots);
+        for (std::size_t k = 0; k < entries_.size(); ++k)
+            place(text_hash({base() + entries_[k].at, entries_[k].len}), static_cast<std::uint32_t>(k + 1));
+    }
+
+    std::string texts_;  // OwnTexts: the texts, one after the other
+    const char* base_ = nullptr;
+    std::size_t base_size_ = 0;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 for a free slot
+    int shift_ = 64;                    // 64 - log2 of the number of slots
+};
+
+}  // namespace prx
