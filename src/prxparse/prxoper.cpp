@@ -427,6 +427,32 @@ std::size_t parse_operand(const Prx& p, std::string_view line, std::size_t iline
     return end;
 }
 
+// Jump targets, most of the operands that a listing writes only once:
+// "loc_12" and "short loc_12" as dsx writes them, blanks around them, read
+// without the scanner into what the two stages make of them. False for
+// any other text.
+bool jump_target(std::string_view text, Operand_t& o) {
+    while (!text.empty() && tlex(static_cast<unsigned char>(text[0])) == CL_BLANK) text.remove_prefix(1);
+    std::uint8_t size = SIZE_NONE;
+    if (text.starts_with("short ")) {
+        text.remove_prefix(6);
+        size = SIZE_BYTE;
+    }
+    if (!text.starts_with("loc_")) return false;
+    std::size_t i = 4;
+    std::uint32_t n = 0;
+    for (; i < text.size() && is_ascii_digit(static_cast<unsigned char>(text[i])); ++i) n = n * 10 + (text[i] - '0');
+    if (i == 4) return false;
+    for (; i < text.size(); ++i)
+        if (tlex(static_cast<unsigned char>(text[i])) != CL_BLANK) return false;
+    o = Operand_t{};
+    o.type = OPR_LABEL;
+    o.size = size;
+    o.mode = MODE_DIRECT;
+    o.name_code = n & 0xFFFFu;
+    return true;
+}
+
 }  // namespace
 
 // A listing writes the same few thousand operands over and over ("AX",
@@ -437,6 +463,7 @@ std::size_t scan_oper(Prx& p, std::string_view line, std::size_t iline, Record_t
     const std::size_t from = std::min(iline, line.size());
     const std::size_t end = operand_end(line, from);
     const std::string_view text = line.substr(from, end - from);
+    if (jump_target(text, o)) return end;
     if (const Operand_t* known = p.operands.find(text)) {
         o = *known;
         return end;

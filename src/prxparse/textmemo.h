@@ -13,19 +13,26 @@
 
 namespace prx {
 
-// Eight bytes at a time. Every byte tells on the high bits of the last
-// product, which pick the slot.
+// Eight bytes at a time; the last eight (or the last four of four to
+// seven, or three of one to three) read again in part rather than byte by
+// byte. Every byte tells on the high bits of the last product, which pick
+// the slot.
 inline std::uint64_t text_hash(std::string_view text) {
     constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15u;
-    std::uint64_t h = text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, text.data() + i, 8);
-        h = (h ^ w) * kMul;
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    const auto load = [s]<typename T>(std::size_t at, T w) {
+        std::memcpy(&w, s + at, sizeof w);
+        return std::uint64_t{w};
+    };
+    std::uint64_t h = n;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) h = (h ^ load(i, std::uint64_t{})) * kMul;
+        return (h ^ load(n - 8, std::uint64_t{})) * kMul;
     }
     std::uint64_t w = 0;
-    for (; i < text.size(); ++i) w = w << 8 | static_cast<unsigned char>(text[i]);
+    if (n >= 4) w = load(0, std::uint32_t{}) << 32 | load(n - 4, std::uint32_t{});
+    else if (n > 0) w = load(0, std::uint8_t{}) << 16 | load(n / 2, std::uint8_t{}) << 8 | load(n - 1, std::uint8_t{});
     return (h ^ w) * kMul;
 }
 

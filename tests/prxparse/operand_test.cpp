@@ -111,6 +111,27 @@ TEST(PrxOperands, AnOperandMetAgainInTheRun) {
     }
 }
 
+// Jump targets as dsx writes them ("loc_12", "short loc_12") are read
+// without the scanner; the same text in other letter case takes the
+// scanner, and both must agree on the fields and the end. Near misses of
+// the form take the scanner too.
+TEST(PrxOperands, JumpTargetsAsTheScannerReadsThem) {
+    const char* forms[][2] = {
+        {"loc_12", "LOC_12"}, {"short loc_12", "SHORT loc_12"}, {"\t loc_7\t\r", "\t Loc_7\t\r"},
+        {"loc_99999999", "lOC_99999999"}, {"short loc_0\t\t; remark", "Short loc_0\t\t; remark"},
+        {"loc_12,AX", "LOC_12,AX"}, {"short  loc_3", "SHORT  LOC_3"}, {"short\tloc_3", "SHORT\tloc_3"},
+        {"loc_", "LOC_"}, {"loc_12a", "LOC_12A"},
+    };
+    for (const auto& [fast, scanned] : forms) {
+        std::size_t fast_end = 0, scanned_end = 0;
+        EXPECT_EQ(parse(fast, &fast_end), parse(scanned, &scanned_end)) << fast;
+        EXPECT_EQ(fast_end, scanned_end) << fast;
+    }
+    EXPECT_EQ(parse("short loc_12"), op(OPR_LABEL, SIZE_BYTE, MODE_DIRECT, 0, 0, 0, 12));
+    EXPECT_EQ(parse("loc_70000"), op(OPR_LABEL, SIZE_NONE, MODE_DIRECT, 0, 0, 0, 70000 & 0xFFFF));
+    EXPECT_THROW(parse("loc_5$"), kv::ProgramExit);
+}
+
 TEST(PrxOperands, TwoOperandsOfALine) {
     const auto r = prxtest::parse_listing("\t\tmov\tWord Ptr es:[bp+si-4],5\n");
     ASSERT_EQ(r.status, 0) << r.message;
