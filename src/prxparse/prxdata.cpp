@@ -116,9 +116,11 @@ public:
     DataScan(Prx& p, std::string_view line, std::size_t at, unsigned result)
         : p_(p), line_(line), i_(at), size_(static_cast<std::uint8_t>(result - (COD_DB - 1))) {}
 
-    // The line's items, each merged into the open variable.
+    // The line's items, each merged into the open variable. The list is
+    // the run's, kept from line to line with its room.
     void run() {
-        std::vector<Vrec_t> items;
+        std::vector<Vrec_t>& items = p_.data_items;
+        items.clear();
         while (scan_item(items)) {
             for (Vrec_t& it : items) add_rvrec(p_, it);
             items.clear();

@@ -505,10 +505,14 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
     open_outputs(p, base, cfile);
     // Room for what a listing of this size keeps, so that the memos do not
     // grow and copy themselves while the listing is parsed: about one
-    // instruction line in a hundred bytes is new, one operand in 160.
+    // instruction line in a hundred bytes is new, one operand (other than a
+    // jump target) in 320.
     p.instr_lines.set_base(p.text);
     p.instr_lines.reserve(p.text.size() / 96 + 64);
-    p.operands.reserve(p.text.size() / 160 + 64);
+    p.operands.reserve(p.text.size() / 320 + 64);
+    // The data section is a few times smaller than the listing; room that
+    // is never written to costs nothing.
+    p.data_text.reserve(p.text.size() / 2);
     line_loop(p, p.text);
     // A listing cut before its "END" line keeps its last variable.
     close_variable(p);

@@ -85,6 +85,7 @@ struct Prx {
     // most of them ("\t\tpush\tAX"). Views of the listing.
     TextMemo<kv::cod::RecordBytes, false> instr_lines;
     Vrec_t var_record;
+    std::vector<Vrec_t> data_items;  // the items of the data line being scanned
     // The data section, written to the C file at the end: a declaration
     // may name a variable, label, procedure or segment that comes later,
     // and the file then declares those first (C++ wants every name
