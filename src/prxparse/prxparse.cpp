@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "common/console.h"
@@ -259,11 +260,41 @@ void close_variable(Prx& p) {
     p.data_context = false;
 }
 
-void append_record(Prx& p, const RecordBytes& b) {
+// The room for the next record at the end of the buffer.
+std::uint8_t* record_room(Prx& p) {
     if (!p.cod_buffer) p.cod_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCodBufferBytes);
-    std::memcpy(p.cod_buffer.get() + p.cod_used, b.data(), b.size());
-    p.cod_used += b.size();
+    return p.cod_buffer.get() + p.cod_used;
+}
+
+// The record in the room counts; a full buffer is written out (its bytes
+// stay where they are until the next record).
+void record_placed(Prx& p) {
+    p.cod_used += kRecordSize;
     if (p.cod_used == kCodBufferBytes && !flush_records(p)) prx_fatal("write error on the .cod file");
+}
+
+void append_record(Prx& p, const RecordBytes& b) {
+    std::memcpy(record_room(p), b.data(), b.size());
+    record_placed(p);
+}
+
+// Encodes `r` straight into the room, rather than into a copy that the
+// processor would have to read back before its bytes are all stored;
+// returns the bytes, good until the next record.
+const RecordBytes& place_record(Prx& p, const Record_t& r) {
+    const RecordBytes* at = ::new (record_room(p)) RecordBytes(encode_record(r));
+    record_placed(p);
+    return *at;
+}
+
+// Writes a record, closing an open variable first; returns its bytes, good
+// until the next record.
+const RecordBytes& write_record(Prx& p, const Record_t& r) {
+    close_variable(p);
+    if (names_label_value(r))
+        for (const Operand_t& o : r.instr)
+            if (o.type == OPR_LABEL && o.mode == MODE_IMM) p.label_refs.insert(o.name_code);
+    return place_record(p, r);
 }
 
 // `whole`: the line is a line of the listing (not the rest of one after a
@@ -275,9 +306,9 @@ void instruction(Prx& p, std::string_view line, const Classified& c, bool whole)
     std::size_t at = scan_oper(p, line, c.pos, r, 0);
     if (char_at(line, at) == ',') ++at;
     scan_oper(p, line, at, r, 1);
-    put_record(p, r);
+    const RecordBytes& written = write_record(p, r);
     // A record that names a label as a value does more than write its bytes.
-    if (whole && !names_label_value(r)) p.instr_lines.add(line, encode_record(r));
+    if (whole && !names_label_value(r)) p.instr_lines.add(line, written);
 }
 
 // An instruction line met before: its record again, with what writing it
@@ -466,13 +497,7 @@ std::string c_file_name(const std::string& base, const std::string& given) {
     return last.find('.') == std::string_view::npos ? given + ".r" : given;
 }
 
-void put_record(Prx& p, const Record_t& r) {
-    close_variable(p);
-    if (names_label_value(r))
-        for (const Operand_t& o : r.instr)
-            if (o.type == OPR_LABEL && o.mode == MODE_IMM) p.label_refs.insert(o.name_code);
-    append_record(p, encode_record(r));
-}
+void put_record(Prx& p, const Record_t& r) { write_record(p, r); }
 
 bool flush_records(Prx& p) {
     const std::size_t n = p.cod_used;

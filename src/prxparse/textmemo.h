@@ -36,6 +36,25 @@ inline std::uint64_t text_hash(std::string_view text) {
     return (h ^ w) * kMul;
 }
 
+// Whether the n bytes at a and b are the same: a word at a time, the last
+// word read again in part, inline rather than a call for the few bytes of
+// a line or an operand.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+    const auto differ = [a, b]<typename T>(std::size_t at, T) {
+        T x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x != y;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (differ(i, std::uint64_t{})) return false;
+        return !differ(n - 8, std::uint64_t{});
+    }
+    if (n >= 4) return !differ(0, std::uint32_t{}) && !differ(n - 4, std::uint32_t{});
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
 // `OwnTexts`: the memo keeps a copy of every text. Otherwise the texts are
 // views of one text that outlives the memo (the listing), given by set_base
 // before the first add.
@@ -57,7 +76,7 @@ public:
         for (std::size_t s = slot_of(h);; s = (s + 1) & (slots_.size() - 1)) {
             if (slots_[s] == 0) return nullptr;
             const Entry& e = entries_[slots_[s] - 1];
-            if (e.check == check && e.len == text.size() && std::memcmp(base() + e.at, text.data(), text.size()) == 0)
+            if (e.check == check && e.len == text.size() && same_bytes(base() + e.at, text.data(), text.size()))
                 return &e.value;
         }
     }

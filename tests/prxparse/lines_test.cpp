@@ -227,3 +227,40 @@ TEST(PrxLines, RepeatedLinesAsIfNew) {
     EXPECT_EQ(r.forward, "Code_t label_5;\n");
     EXPECT_EQ(r.recs.size(), 22u);
 }
+
+// The memos find a text kept before, and only that text: texts of every
+// length around the word sizes the comparison reads, differing from a kept
+// one in a single byte anywhere, are not found; past the first slots the
+// index grows and still finds them all.
+TEST(PrxLines, MemoFindsOnlyTheTextKept) {
+    prx::TextMemo<int, true> memo;
+    std::vector<std::string> kept;
+    for (std::size_t len = 0; len <= 40; ++len) {
+        std::string t(len, 'a');
+        for (std::size_t k = 0; k < len; ++k) t[k] = static_cast<char>('a' + (k * 7 + len) % 26);
+        kept.push_back(t);
+        memo.add(t, static_cast<int>(len));
+    }
+    for (int k = 0; k < 3000; ++k) memo.add("filler" + std::to_string(k), -1);
+    for (const std::string& t : kept) {
+        const int* v = memo.find(t);
+        ASSERT_NE(v, nullptr) << t;
+        EXPECT_EQ(*v, static_cast<int>(t.size()));
+        for (std::size_t at = 0; at < t.size(); ++at) {
+            std::string other = t;
+            other[at] = static_cast<char>(other[at] ^ 0x40);
+            EXPECT_EQ(memo.find(other), nullptr) << t << " at " << at;
+        }
+    }
+    EXPECT_EQ(*memo.find("filler2999"), -1);
+    EXPECT_EQ(memo.find("filler3000"), nullptr);
+    // The comparison behind the hash's check, alone.
+    for (const std::string& t : kept) {
+        EXPECT_TRUE(prx::same_bytes(t.data(), std::string(t).data(), t.size())) << t;
+        for (std::size_t at = 0; at < t.size(); ++at) {
+            std::string other = t;
+            other[at] = static_cast<char>(other[at] ^ 0x40);
+            EXPECT_FALSE(prx::same_bytes(t.data(), other.data(), t.size())) << t << " at " << at;
+        }
+    }
+}
