@@ -450,7 +450,7 @@ std::string text_literal(const Vrec_t& v, std::size_t used) {
     for (std::size_t k = 0; k < used; ++k) {
         const std::uint32_t b = element(v, k) & 0xFFu;
         const bool more = k + 1 < used && v.is_arr;
-        const auto escape = [&](const char* e) { s += e; after_escape = None; };
+        const auto escape = [&](std::string_view e) { s += e; after_escape = None; };
         switch (b) {
         case 0: s += "\\0"; after_escape = Octal; break;
         case '\t': escape("\\t"); break;
@@ -517,7 +517,8 @@ void put_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
     if (!v.is_arr) return put_number(s, v, element(v, 0));
     s += "{\n\t";
     for (std::size_t k = 0; k < used; ++k) {
-        if (k) s += k % 10 == 0 ? ",\n\t" : ", ";
+        // A view: the separator's length is known, not counted at each element.
+        if (k) s += k % 10 == 0 ? std::string_view(",\n\t") : std::string_view(", ");
         put_number(s, v, element(v, k));
     }
     s += "\n\t}";
