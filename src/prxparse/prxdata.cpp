@@ -492,8 +492,20 @@ std::string text_literal(const Vrec_t& v, std::size_t used) {
     return s + quote;
 }
 
-// Appends one initial value: " 7" (a byte), "7" (a word), "7l" (a double
-// word), or an address constant.
+// The text of one initial value that is a number: " 7" (a byte), "7" (a
+// word), "7l" (a double word), written at `to`; returns its end.
+char* number_text(char* to, const Vrec_t& v, std::uint32_t x) {
+    if (v.size == SIZE_BYTE) {
+        *to++ = ' ';
+        return std::to_chars(to, to + 3, x & 0xFFu).ptr;
+    }
+    if (v.size != SIZE_DWORD) return std::to_chars(to, to + 5, x & 0xFFFFu).ptr;
+    to = std::to_chars(to, to + 10, x).ptr;
+    *to++ = 'l';
+    return to;
+}
+
+// Appends one initial value: a number, or an address constant.
 void put_number(std::string& s, const Vrec_t& v, std::uint32_t x) {
     if (v.is_ptr) {
         static constexpr std::string_view kCast[] = {"", "(void far *) ", "(Lab_far_t *) ", "(Fun_far_t *) ", ""};
@@ -502,24 +514,25 @@ void put_number(std::string& s, const Vrec_t& v, std::uint32_t x) {
         s += build_name(x, v.val_type);
         return;
     }
-    if (v.size == SIZE_BYTE) {
-        s += ' ';
-        put_unsigned(s, x & 0xFFu);
-    } else if (v.size != SIZE_DWORD) {
-        put_unsigned(s, x & 0xFFFFu);
-    } else {
-        put_unsigned(s, x);
-        s += 'l';
-    }
+    char text[16];
+    s.append(text, number_text(text, v, x));
 }
 
 void put_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
     if (!v.is_arr) return put_number(s, v, element(v, 0));
     s += "{\n\t";
     for (std::size_t k = 0; k < used; ++k) {
-        // A view: the separator's length is known, not counted at each element.
-        if (k) s += k % 10 == 0 ? std::string_view(",\n\t") : std::string_view(", ");
-        put_number(s, v, element(v, k));
+        const std::uint32_t x = element(v, k);
+        if (v.is_ptr) {
+            if (k) s += k % 10 == 0 ? std::string_view(",\n\t") : std::string_view(", ");
+            put_number(s, v, x);
+            continue;
+        }
+        // The separator and the number in one piece, appended at once.
+        char piece[24];
+        char* at = piece;
+        if (k) at = k % 10 == 0 ? std::copy_n(",\n\t", 3, at) : std::copy_n(", ", 2, at);
+        s.append(piece, number_text(at, v, x));
     }
     s += "\n\t}";
 }
