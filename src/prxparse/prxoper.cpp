@@ -464,12 +464,13 @@ std::size_t scan_oper(Prx& p, std::string_view line, std::size_t iline, Record_t
     const std::size_t end = operand_end(line, from);
     const std::string_view text = line.substr(from, end - from);
     if (jump_target(text, o)) return end;
-    if (const Operand_t* known = p.operands.find(text)) {
+    const std::uint64_t key = text_hash(text);
+    if (const Operand_t* known = p.operands.find(text, key)) {
         o = *known;
         return end;
     }
     const std::size_t scanned = parse_operand(p, line, iline, o);
-    if (scanned == end) p.operands.add(text, o);
+    if (scanned == end) p.operands.add(text, key, o);
     return scanned;
 }
 

@@ -297,9 +297,10 @@ const RecordBytes& write_record(Prx& p, const Record_t& r) {
     return place_record(p, r);
 }
 
-// `whole`: the line is a line of the listing (not the rest of one after a
-// prefix), and its record is kept for the line's next occurrence.
-void instruction(Prx& p, std::string_view line, const Classified& c, bool whole) {
+// `key`: the text_hash of a line of the listing that repeated_instruction
+// looked up (not the rest of one after a prefix); its record is kept for the
+// line's next occurrence.
+void instruction(Prx& p, std::string_view line, const Classified& c, std::optional<std::uint64_t> key) {
     open_pseudo_proc(p);
     Record_t r;
     r.code = c.result;
@@ -308,16 +309,16 @@ void instruction(Prx& p, std::string_view line, const Classified& c, bool whole)
     scan_oper(p, line, at, r, 1);
     const RecordBytes& written = write_record(p, r);
     // A record that names a label as a value does more than write its bytes.
-    if (whole && !names_label_value(r)) p.instr_lines.add(line, written);
+    if (key && !names_label_value(r)) p.instr_lines.add(line, *key, written);
 }
 
 // An instruction line met before: its record again, with what writing it
 // does (a pseudo procedure opened, an open variable closed). The line's
 // text, classification and operands follow from its bytes alone, and the
 // bytes passed every check the first time.
-bool repeated_instruction(Prx& p, std::string_view line) {
-    if (line.empty() || tlex(static_cast<unsigned char>(line[0])) != CL_BLANK) return false;
-    const RecordBytes* b = p.instr_lines.find(line);
+// `key`: the line's text_hash.
+bool repeated_instruction(Prx& p, std::string_view line, std::uint64_t key) {
+    const RecordBytes* b = p.instr_lines.find(line, key);
     if (!b) return false;
     open_pseudo_proc(p);
     close_variable(p);
@@ -342,8 +343,8 @@ void data_line(Prx& p, std::string_view line, const Classified& c) {
 
 // Acts on one line; returns the rest of the line when it is to be parsed as
 // a line of its own (after a repeat prefix or an interrupt number).
-// `whole`: `line` is a whole line of the listing.
-std::optional<std::string_view> act(Prx& p, std::string_view line, bool whole) {
+// `key`: see instruction.
+std::optional<std::string_view> act(Prx& p, std::string_view line, std::optional<std::uint64_t> key = std::nullopt) {
     const Classified c = classify(p, line);
     switch (c.result) {
     case COD_LABEL: label_line(p, line, c); break;
@@ -357,7 +358,7 @@ std::optional<std::string_view> act(Prx& p, std::string_view line, bool whole) {
     case COD_ENDS: close_variable(p); break;
     case COD_EXTRN: case COD_INCLUDE: case COD_TITLE: case COD_SUBTTL: put_comment(p, line); break;
     case COD_PAGE: case COD_NOTHING: case COD_ASSUME: case COD_EQU: break;
-    default: instruction(p, line, c, whole); break;
+    default: instruction(p, line, c, key); break;
     }
     return std::nullopt;
 }
@@ -481,10 +482,16 @@ void line_loop(Prx& p, std::string_view text) {
         const std::string_view line = text.substr(at, had_end ? nl - at : std::string_view::npos);
         at = had_end ? nl + 1 : text.size();
         count_line(p, line, had_end);
-        if (repeated_instruction(p, line)) continue;
+        // Instruction lines begin with a blank: only such lines are kept and
+        // looked up.
+        std::optional<std::uint64_t> key;
+        if (!line.empty() && tlex(static_cast<unsigned char>(line[0])) == CL_BLANK) {
+            key = text_hash(line);
+            if (repeated_instruction(p, line, *key)) continue;
+        }
         check_text(p, line);
-        std::optional<std::string_view> rest = act(p, line, true);
-        while (rest) rest = act(p, *rest, false);
+        std::optional<std::string_view> rest = act(p, line, key);
+        while (rest) rest = act(p, *rest);
     }
 }
 

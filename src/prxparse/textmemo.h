@@ -68,10 +68,10 @@ public:
     }
     void set_base(std::string_view whole) { base_ = whole.data(), base_size_ = whole.size(); }
 
-    // What `text` gave, or null when it was not kept.
-    const Value* find(std::string_view text) const {
+    // What `text` gave, or null when it was not kept; `h` is its text_hash.
+    const Value* find(std::string_view text) const { return find(text, text_hash(text)); }
+    const Value* find(std::string_view text, std::uint64_t h) const {
         if (slots_.empty()) return nullptr;
-        const std::uint64_t h = text_hash(text);
         const std::uint32_t check = check_of(h);
         for (std::size_t s = slot_of(h);; s = (s + 1) & (slots_.size() - 1)) {
             if (slots_[s] == 0) return nullptr;
@@ -81,7 +81,8 @@ public:
         }
     }
 
-    void add(std::string_view text, const Value& v) {
+    void add(std::string_view text, const Value& v) { add(text, text_hash(text), v); }
+    void add(std::string_view text, std::uint64_t h, const Value& v) {
         std::size_t at;
         if constexpr (OwnTexts) {
             at = texts_.size();
@@ -92,7 +93,6 @@ public:
         if (at > UINT32_MAX || text.size() > UINT16_MAX || entries_.size() >= UINT32_MAX - 1) return;  // not kept
         // At most half the slots in use keeps the probes short.
         if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1024 : slots_.size() * 2);
-        const std::uint64_t h = text_hash(text);
         entries_.push_back({check_of(h), static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(text.size()), v});
         if constexpr (OwnTexts) texts_.append(text);
         place(h, static_cast<std::uint32_t>(entries_.size()));
