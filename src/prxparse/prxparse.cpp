@@ -5,10 +5,15 @@
 // records as it goes and the ".GLB" tables at the end.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/console.h"
 #include "common/hostexit.h"
@@ -374,43 +379,42 @@ constexpr auto kTextSpecial = [] {
     return t;
 }();
 
-// Bytes below 0x20 other than tab and CR, and bytes from 0x7F up, among
-// the eight bytes of `x`: each such byte's high bit set.
-constexpr std::uint64_t odd_bytes(std::uint64_t x) {
-    constexpr std::uint64_t k01 = 0x0101010101010101u, k7F = 0x7F * k01, k80 = 0x80 * k01;
-    // No sum carries into the next byte: the high bits come from the low seven.
-    const auto zero = [](std::uint64_t y) { return ~(((y & k7F) + k7F) | y) & k80; };
-    const std::uint64_t high = (((x & k7F) + k01) | x) & k80;
-    const std::uint64_t control = ~(((x & k7F) + 0x60 * k01) | x) & k80;
-    return high | (control & ~zero(x ^ ('\t' * k01)) & ~zero(x ^ ('\r' * k01)));
-}
-static_assert(odd_bytes(0x2009410D7E203B22u) == 0 && odd_bytes(0x202020202020207Fu) == 0x80 &&
-              odd_bytes(0x2020202020201F20u) == 0x8000 && odd_bytes(0xC420202020200A00u) == 0x8000000000008080u);
+// The bytes a line's scan stops at: its end ('\n'), and the bytes that
+// check_text must look at (below 0x20 other than tab and CR, and from 0x7F
+// up).
+constexpr auto kStopsScan = [] {
+    std::array<bool, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = (c < 0x20 && c != '\t' && c != '\r') || c >= 0x7F;
+    return t;
+}();
 
-// Whether `line` holds a byte that odd_bytes tells: most lines hold none,
-// and are read eight bytes at a time.
-bool has_odd_bytes(std::string_view line) {
-    const std::size_t n = line.size();
-    if (n < 8) {
-        for (const char ch : line) {
-            const unsigned char c = static_cast<unsigned char>(ch);
-            if ((c < 0x20 && c != '\t' && c != '\r') || c >= 0x7F) return true;
-        }
-        return false;
+// The first byte of kStopsScan in text[from, size), or size. Most lines
+// hold none but their end: sixteen bytes are tested at once where the
+// processor offers it.
+std::size_t next_stop(std::string_view text, std::size_t from) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i k20 = _mm_set1_epi8(0x20), k7F = _mm_set1_epi8(0x7F);
+    const __m128i tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        // Signed: below 0x20, or from 0x80 up.
+        const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(x, k20), _mm_cmpeq_epi8(x, k7F));
+        const __m128i fine = _mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, cr));
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(fine, odd)));
+        if (m != 0) return i + static_cast<std::size_t>(std::countr_zero(m));
     }
-    std::uint64_t x;
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&x, line.data() + i, 8);
-        if (odd_bytes(x)) return true;
-    }
-    std::memcpy(&x, line.data() + n - 8, 8);  // the last bytes, read again in part
-    return odd_bytes(x) != 0;
+#endif
+    while (i < n && !kStopsScan[static_cast<unsigned char>(s[i])]) ++i;
+    return i;
 }
 
 // A listing is text: bytes below 0x20 other than tab and CR, and DEL, stand
 // only in comments; bytes above 0x7F only in comments and quoted strings.
+// For a line that holds such a byte (next_stop tells).
 void check_text(const Prx& p, std::string_view line) {
-    if (!has_odd_bytes(line)) return;
     char quote = 0;
     for (const char ch : line) {
         const unsigned char c = static_cast<unsigned char>(ch);
@@ -477,7 +481,11 @@ void close_outputs(Prx& p) {
 void line_loop(Prx& p, std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t nl = text.find('\n', at);
+        // The line's end, or first a byte to be checked, and then its end.
+        std::size_t nl = next_stop(text, at);
+        const bool odd = nl < text.size() && text[nl] != '\n';
+        if (odd) nl = text.find('\n', nl);
+        else if (nl == text.size()) nl = std::string_view::npos;
         const bool had_end = nl != std::string_view::npos;
         const std::string_view line = text.substr(at, had_end ? nl - at : std::string_view::npos);
         at = had_end ? nl + 1 : text.size();
@@ -489,7 +497,7 @@ void line_loop(Prx& p, std::string_view text) {
             key = text_hash(line);
             if (repeated_instruction(p, line, *key)) continue;
         }
-        check_text(p, line);
+        if (odd) check_text(p, line);
         std::optional<std::string_view> rest = act(p, line, key);
         while (rest) rest = act(p, *rest);
     }
