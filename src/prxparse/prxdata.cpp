@@ -372,7 +372,7 @@ namespace {
 // Appends `x` in decimal ("%u"), or in lower-case hexadecimal ("%x").
 void put_unsigned(std::string& s, std::uint32_t x, int base = 10) {
     char digits[10];
-    s.append(digits, std::to_chars(digits, digits + sizeof digits, x, base).ptr);
+    s.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, x, base).ptr - digits));
 }
 
 std::string numbered(std::string_view prefix, std::uint32_t n) {
@@ -515,7 +515,7 @@ void put_number(std::string& s, const Vrec_t& v, std::uint32_t x) {
         return;
     }
     char text[16];
-    s.append(text, number_text(text, v, x));
+    s.append(text, static_cast<std::size_t>(number_text(text, v, x) - text));
 }
 
 void put_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
@@ -532,7 +532,7 @@ void put_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
         char piece[24];
         char* at = piece;
         if (k) at = k % 10 == 0 ? std::copy_n(",\n\t", 3, at) : std::copy_n(", ", 2, at);
-        s.append(piece, number_text(at, v, x));
+        s.append(piece, static_cast<std::size_t>(number_text(at, v, x) - piece));
     }
     s += "\n\t}";
 }
