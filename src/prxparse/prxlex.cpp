@@ -165,6 +165,14 @@ std::uint32_t proc_name_code(std::string_view name) {
 }
 
 LabelCode label_name_code(std::string_view name) {
+    // "loc_12", nearly every label of a listing, at once: what the parts
+    // below make of it.
+    if (name.size() > 4 && name.starts_with("loc_")) {
+        std::uint32_t v = 0;
+        std::size_t i = 4;
+        for (; i < name.size() && tlex(static_cast<unsigned char>(name[i])) == CL_DIGIT; ++i) v = v * 10 + (name[i] - '0');
+        if (i == name.size()) return {SIZE_WORD, low16(v)};
+    }
     NameViews n = name_views(name);
     if (iequals(n.first_name, "LOOP") && name.size() >= 5) n = name_views(name.substr(5));
     const std::uint8_t size = iequals(n.first_name, "LOC") ? SIZE_WORD : SIZE_DWORD;

@@ -199,6 +199,15 @@ TEST(PrxLines, ScanHelpers) {
     EXPECT_EQ(prx::label_name_code("loop_loc_7").size, 2u);
     EXPECT_EQ(prx::label_name_code("start").code, 10000u);
     EXPECT_EQ(prx::label_name_code("start").size, 3u);
+    // "loc_<digits>" is coded without splitting the name: in other letter
+    // case it takes the parts, and both must agree.
+    for (const auto& [fast, parts] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"loc_12", "LOC_12"}, {"loc_70000", "Loc_70000"}, {"loc_99999999999", "lOC_99999999999"},
+             {"loc_12x", "LOC_12x"}, {"loc_", "LOC_"}, {"loc_1_2", "LOC_1_2"}}) {
+        EXPECT_EQ(prx::label_name_code(fast).code, prx::label_name_code(parts).code) << fast;
+        EXPECT_EQ(prx::label_name_code(fast).size, prx::label_name_code(parts).size) << fast;
+    }
+    EXPECT_EQ(prx::label_name_code("loc_70000").code, 70000u & 0xFFFF);
 }
 
 // A line met again gives what it gave the first time, in whatever it now
