@@ -453,6 +453,37 @@ bool jump_target(std::string_view text, Operand_t& o) {
     return true;
 }
 
+// Immediate numbers ("0Fh", "+4", "12"), the next most common operands
+// met once: a sign, decimal digits or hexadecimal ones ending in "h",
+// blanks around them, read without the scanner into what the two stages
+// make of them. False for any other text.
+bool immediate_number(std::string_view text, Operand_t& o) {
+    std::size_t i = 0;
+    const auto at = [&](std::size_t k) { return tlex(char_at(text, k)); };
+    while (i < text.size() && at(i) == CL_BLANK) ++i;
+    std::int64_t sign = 1;
+    if (at(i) == CL_SIGN) sign = text[i++] == '-' ? -1 : 1;
+    if (at(i) != CL_DIGIT) return false;
+    const std::size_t from = i;
+    bool hex_letters = false;
+    for (; at(i) == CL_DIGIT || at(i) == CL_HEX; ++i) hex_letters = hex_letters || at(i) == CL_HEX;
+    const std::string_view digits = text.substr(from, i - from);
+    unsigned base = 10;
+    if (at(i) == CL_H) {
+        base = 16;
+        ++i;
+    } else if (hex_letters) {
+        return false;
+    }
+    for (; i < text.size(); ++i)
+        if (at(i) != CL_BLANK) return false;
+    o = Operand_t{};
+    o.set_offset(static_cast<std::uint16_t>(sign * static_cast<std::int64_t>(read_number(digits, base))));
+    o.mode = MODE_IMM;
+    o.size = SIZE_BYTE;
+    return true;
+}
+
 }  // namespace
 
 // A listing writes the same few thousand operands over and over ("AX",
@@ -463,7 +494,7 @@ std::size_t scan_oper(Prx& p, std::string_view line, std::size_t iline, Record_t
     const std::size_t from = std::min(iline, line.size());
     const std::size_t end = operand_end(line, from);
     const std::string_view text = line.substr(from, end - from);
-    if (jump_target(text, o)) return end;
+    if (jump_target(text, o) || immediate_number(text, o)) return end;
     const std::uint64_t key = text_hash(text);
     if (const Operand_t* known = p.operands.find(text, key)) {
         o = *known;

@@ -132,6 +132,25 @@ TEST(PrxOperands, JumpTargetsAsTheScannerReadsThem) {
     EXPECT_THROW(parse("loc_5$"), kv::ProgramExit);
 }
 
+// Immediate numbers are read without the scanner too: the fields of every
+// sign, base and width, and the near misses the scanner refuses.
+TEST(PrxOperands, ImmediateNumbersAsTheScannerReadsThem) {
+    struct Case {
+        const char* text;
+        std::uint32_t value;
+    } cases[] = {
+        {"5", 5}, {"0Ah", 0xA}, {"0ffh", 0xFF}, {"\t+4\t\r", 4}, {"-1", 0xFFFF}, {"-0Ch", 0xFFF4},
+        {"65536", 0}, {"0FFFFFh", 0xFFFF}, {"123456789012", 123456789012ull & 0xFFFF}, {"007", 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.text), op(0, 1, 0, 0, 0, 0, c.value)) << c.text;
+    // Forms the scanner reads otherwise: a sign apart from its number, a
+    // sum, a size, the instruction's address.
+    EXPECT_EQ(parse("+ 4"), parse("+4"));
+    EXPECT_EQ(parse("byte ptr 5").size, SIZE_BYTE);
+    EXPECT_EQ(parse("$+4"), op(0, 0, 0, 0, 0, 0, 4, true));
+    for (const char* bad : {"1a", "12h3", "0Fhx", "5_", "12G"}) EXPECT_THROW(parse(bad), kv::ProgramExit) << bad;
+}
+
 TEST(PrxOperands, TwoOperandsOfALine) {
     const auto r = prxtest::parse_listing("\t\tmov\tWord Ptr es:[bp+si-4],5\n");
     ASSERT_EQ(r.status, 0) << r.message;
