@@ -2,6 +2,7 @@
 #include "common/mapfile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
