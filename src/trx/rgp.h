@@ -40,6 +40,7 @@ struct RM_Table_t {
     std::uint8_t used = 0;
 };
 enum : std::uint8_t { USED_CONSUMED = 1, USED_SPLIT = 2 };
+static_assert(sizeof(RM_Table_t) == 16, "an entry is copied in one 16-byte move");
 
 // Entries by register number (1 si .. 20 sp); 21 is the top of the stack
 // ("st"); 0 is unused.

@@ -3,7 +3,12 @@
 #include "trx/trxcode.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <unordered_set>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include "common/hostfile.h"
 #include "trx/trx.h"
@@ -56,6 +61,13 @@ bool Names_label(const Operand_t& o) { return o.type == OPR_LABEL && !o.rel; }
 bool Is_jump_code(unsigned code) { return (code >= I_JZ && code <= I_LOOPNE) || code == I_JMP; }
 
 std::uint32_t Jmp_target(const Record_t& r) { return r.instr[0].name_code & 0xFFFFu; }
+
+Record_buffer::Record_buffer() : records_(static_cast<Record_t*>(std::calloc(kRBufSize, sizeof(Record_t)))) {
+    // A record of zero bytes is an empty record (I_NOP, operands of no kind).
+    if (!records_) throw std::bad_alloc();
+}
+
+Record_buffer::~Record_buffer() { std::free(records_); }
 
 // --- Navigation ---------------------------------------------------------
 
@@ -229,23 +241,9 @@ bool operand_ok(const Operand_t& o) {
     return o.type <= OPR_SEGMENT && o.seg_pref <= SEG_SS && o.reg1 <= R_SP;
 }
 
-// Keeps at least one record's bytes ahead in the read buffer while the file
-// has them: the file is read in large blocks, not a record at a time.
-bool fill_code_buffer(Trx& t) {
-    constexpr std::size_t kBlock = 1 << 16;
-    if (t.cod_end - t.cod_at >= kRecordSize) return true;
-    const std::size_t left = t.cod_end - t.cod_at;
-    t.cod.resize(kBlock);
-    std::copy(t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_at), t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_end),
-              t.cod.begin());
-    t.cod_at = 0;
-    t.cod_end = left + std::fread(t.cod.data() + left, 1, kBlock - left, t.inp_f);
-    return t.cod_end >= kRecordSize;
-}
-
 void read_one(Trx& t, Record_t& r) {
-    if (!fill_code_buffer(t)) Fatal(t, " Bad read ");
-    decode_record_to(t.cod.data() + t.cod_at, r);
+    if (t.cod_end - t.cod_at < kRecordSize) Fatal(t, " Bad read ");
+    decode_record_to(t.cod + t.cod_at, r);
     t.cod_at += kRecordSize;
     const bool instr = body_of(r.code) == Body::Instr;
     if (r.code > kLastFileCode || (instr && !(operand_ok(r.instr[0]) && operand_ok(r.instr[1]))))
@@ -405,8 +403,18 @@ namespace {
 
 Proc_decl_t& declare(Trx& t, std::uint32_t code, std::uint8_t size) {
     auto [at, added] = t.Decl_of.try_emplace(code, t.Decls.size());
-    if (added) t.Decls.push_back({code, size, {}});
+    if (added) t.Decls.push_back({code, size, 0, 0});
     return t.Decls[at->second];
+}
+
+// The list's entries up to its end become the declaration's arguments
+// (those of a declaration made before are left unused).
+void set_decl_args(Trx& t, Proc_decl_t& d, const Param_t& list) {
+    unsigned n = 0;
+    while (n < kParamCount && list[n].size) ++n;
+    d.arg_count = static_cast<std::uint8_t>(n);
+    d.args_at = static_cast<std::uint32_t>(t.Decl_args.size());
+    t.Decl_args.insert(t.Decl_args.end(), list.begin(), list.begin() + n);
 }
 
 }  // namespace
@@ -422,7 +430,7 @@ void P_declare(Trx& t) {
         mark_stack_slots(t);
         P_build_arglist(t);
     }
-    d.args = t.Cur_proc.arg_list;
+    set_decl_args(t, d, t.Cur_proc.arg_list);
 }
 
 // Procedures that the code names (called, or their address taken) but
@@ -448,7 +456,8 @@ void Declare_foreign_labels(Trx& t) {
 
 void Put_declarations(Trx& t) {
     for (const Proc_decl_t& d : t.Decls) {
-        t.Cur_proc.arg_list = d.args;
+        t.Cur_proc.arg_list = Param_t{};
+        std::copy_n(Decl_args(t, d), d.arg_count, t.Cur_proc.arg_list.begin());
         Put_head(t, d.size, Make_name(t, NT_PROC, d.name_code), t.Cur_proc.arg_list);
         Put(t, ";");
         PutNL(t);
@@ -464,6 +473,8 @@ const Proc_decl_t* Proc_decl(const Trx& t, std::uint32_t code) {
     auto it = t.Decl_of.find(code);
     return it == t.Decl_of.end() ? nullptr : &t.Decls[it->second];
 }
+
+const Prm_t* Decl_args(const Trx& t, const Proc_decl_t& d) { return t.Decl_args.data() + d.args_at; }
 
 void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list) {
     Prm_t& p = list[index];
@@ -535,12 +546,12 @@ void R_init(Trx& t) {
     auto one = [](unsigned code, std::uint8_t reg) {
         Record_t r;
         r.code = static_cast<std::uint16_t>(code);
-        r.instr[0] = Operand_t{OPR_PLAIN, SIZE_WORD, MODE_REG, SEG_NONE, reg, R_NONE, 0};
+        r.instr[0] = Operand_t{.type = OPR_PLAIN, .size = SIZE_WORD, .mode = MODE_REG, .reg1 = reg};
         return r;
     };
     auto mov = [&](std::uint8_t to, std::uint8_t from) {
         Record_t r = one(I_MOV, to);
-        r.instr[1] = Operand_t{OPR_PLAIN, SIZE_WORD, MODE_REG, SEG_NONE, from, R_NONE, 0};
+        r.instr[1] = Operand_t{.type = OPR_PLAIN, .size = SIZE_WORD, .mode = MODE_REG, .reg1 = from};
         return r;
     };
     t.R_push_bp = one(I_PUSH, R_BP);
@@ -560,9 +571,34 @@ namespace {
 enum class PassKind { Args, Declare, Translate };
 
 // Every pass reads the .COD file from its start.
-void rewind_code(Trx& t) {
-    std::rewind(t.inp_f);
-    t.cod_at = t.cod_end = 0;
+void rewind_code(Trx& t) { t.cod_at = 0; }
+
+// The whole .COD file, which every pass reads again: a regular file is
+// mapped (its pages come from the page cache without a copy), anything
+// else is read in once.
+void load_code(Trx& t) {
+    const int fd = fileno(t.inp_f);
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            t.cod_map = map;
+            t.cod_map_size = size;
+            t.cod = static_cast<const std::uint8_t*>(map);
+            t.cod_end = size;
+            return;
+        }
+    }
+    constexpr std::size_t kBlock = 1 << 16;
+    for (std::size_t got = 1; got != 0;) {
+        const std::size_t at = t.cod_copy.size();
+        t.cod_copy.resize(at + kBlock);
+        got = std::fread(t.cod_copy.data() + at, 1, kBlock, t.inp_f);
+        t.cod_copy.resize(at + got);
+    }
+    t.cod = t.cod_copy.data();
+    t.cod_end = t.cod_copy.size();
 }
 
 void run_pass(Trx& t, PassKind kind) {
@@ -614,6 +650,7 @@ void declaration_pass(Trx& t) {
 void Process_code(Trx& t) {
     t.inp_f = kv::open_existing(t.Inp_name, "rb");
     if (!t.inp_f) Fatal(t, "Can't open file \"%s\"", t.Inp_name);
+    load_code(t);
     if (!t.fp.open(t.C_name, true)) Fatal(t, "Can't open file \"%s\"", t.C_name);
     F_write_header(t);
     R_init(t);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/mman.h>
+
 #include "common/console.h"
 #include "common/hostclock.h"
 #include "common/hostexit.h"
@@ -23,6 +25,7 @@ using namespace kv::cod;
 
 Trx::~Trx() {
     if (inp_f) std::fclose(inp_f);
+    if (cod_map) munmap(cod_map, cod_map_size);
 }
 
 namespace {

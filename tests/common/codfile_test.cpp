@@ -113,7 +113,7 @@ TEST(CodFile, RecordsRoundTripThroughAFile) {
     for (const Record_t& c : comment_records("/* hello */\n")) recs.push_back(c);
     Record_t jmp;
     jmp.code = I_JMP;
-    jmp.instr[0] = {OPR_LABEL, SIZE_WORD, MODE_DIRECT, SEG_NONE, R_NONE, R_NONE, 42};
+    jmp.instr[0] = {.type = OPR_LABEL, .size = SIZE_WORD, .mode = MODE_DIRECT, .name_code = 42};
     recs.push_back(jmp);
     recs.push_back(proc_rec(COD_PROCEND, 3, 10000));
 
