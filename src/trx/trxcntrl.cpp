@@ -106,9 +106,9 @@ Rec I_call(Trx& t, Rec c, Rec) {
     if (t.Opt_func_args) {
         unsigned n = call_arg_count(t, c);
         if (decl) n = std::min(n, declared);
-        for (; !t.trnsf.Stack.empty() && n > 0; ++given, --n) Put(t, given ? ", %s" : "%s", arg_pop(t));
+        for (; !t.trnsf.Stack.empty() && n > 0; ++given, --n) Put(t, "%s%s", given ? ", " : "", arg_pop(t));
     }
-    for (unsigned i = given; i < declared; ++i) Put(t, i ? ", %s" : "%s", stack_arg(t, *decl, i, given));
+    for (unsigned i = given; i < declared; ++i) Put(t, "%s%s", i ? ", " : "", stack_arg(t, *decl, i, given));
     Put(t, ")");
     return R_next(c);
 }
