@@ -62,6 +62,9 @@ namespace trx {
 // Capacities.
 constexpr unsigned kRBufSize = 2176;     // records of one procedure
 constexpr unsigned kLblTabSize = 1000;   // labels of one procedure
+constexpr unsigned kLblSlotBits = 11;    // Lbl_first: twice the labels or more
+constexpr unsigned kLblSlots = 1u << kLblSlotBits;
+static_assert(kLblSlots >= 2 * kLblTabSize);
 constexpr unsigned kStkMapSize = 100;    // touched BP slots
 constexpr std::uint16_t kArgUnknown = 0xFFFF;
 
@@ -147,8 +150,10 @@ struct Trx {
     Record_buffer R_buffer;
     Proc_t Cur_proc;
     std::vector<Lbl_tab_t> Lbl_tab;
-    // The first entry of each label name in Lbl_tab.
-    std::unordered_map<std::uint32_t, std::size_t> Lbl_first;
+    // The first entry of each label name in Lbl_tab: a table open-addressed
+    // by the name, of entry numbers + 1 (0: empty), so that a label read
+    // costs no allocation.
+    std::array<std::uint16_t, kLblSlots> Lbl_first{};
     // Frame patterns compared byte for byte (R_init).
     kv::cod::Record_t R_push_bp, R_push_si, R_push_di, R_pop_bp, R_pop_si, R_pop_di,
         R_mov_bp_sp, R_mov_sp_bp;
@@ -163,6 +168,9 @@ struct Trx {
     // Labels that a jump of another procedure names, by their name codes:
     // declared as code addresses, the jumps leave through goto_near.
     std::set<std::uint32_t> Foreign_labels;
+    // Name codes gathered from one procedure (the jumps' targets, its own
+    // labels), kept from procedure to procedure for its room.
+    std::vector<std::uint32_t> Codes;
 
     // The pass loop.
     std::uint16_t Pass = 1;  // 0 argument identification, 1 translation, 2 declaration

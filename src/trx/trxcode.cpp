@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <unordered_set>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -114,20 +113,33 @@ Rec Found(Trx&, unsigned code, Rec from, Rec to) {
 
 // --- Labels -------------------------------------------------------------
 
+namespace {
+
+// The slot of Lbl_first that holds the name's first entry, or the empty
+// slot where it goes.
+std::uint16_t& label_slot(Trx& t, std::uint32_t name) {
+    unsigned at = (name * 2654435761u) >> (32 - kLblSlotBits);
+    while (t.Lbl_first[at] != 0 && t.Lbl_tab[t.Lbl_first[at] - 1u].lbl_name != name) at = (at + 1) & (kLblSlots - 1);
+    return t.Lbl_first[at];
+}
+
+}  // namespace
+
 void Lbl_init(Trx& t) {
+    if (!t.Lbl_tab.empty()) t.Lbl_first.fill(0);
     t.Lbl_tab.clear();
-    t.Lbl_first.clear();
 }
 
 void Lbl_insert(Trx& t, Rec r) {
     if (t.Lbl_tab.size() >= kLblTabSize) Fail(t, "Labels table overflow");
-    t.Lbl_first.try_emplace(r->label.name_code, t.Lbl_tab.size());
+    std::uint16_t& first = label_slot(t, r->label.name_code);
+    if (first == 0) first = static_cast<std::uint16_t>(t.Lbl_tab.size() + 1);
     t.Lbl_tab.push_back({r->label.name_code, r, r->label.ref_num});
 }
 
 Lbl_tab_t* Lbl_find(Trx& t, std::uint32_t name) {
-    const auto it = t.Lbl_first.find(name);
-    return it == t.Lbl_first.end() ? nullptr : &t.Lbl_tab[it->second];
+    const std::uint16_t first = label_slot(t, name);
+    return first == 0 ? nullptr : &t.Lbl_tab[first - 1u];
 }
 
 void Lbl_refresh(Trx& t) {
@@ -172,7 +184,8 @@ namespace {
 // references as there are such jumps, so that releasing them one by one
 // never deletes a label that a remaining jump still needs.
 void Lbl_count_refs(Trx& t) {
-    std::vector<std::uint32_t> targets;
+    std::vector<std::uint32_t>& targets = t.Codes;
+    targets.clear();
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
         if (Is_jump_code(r->code)) targets.push_back(Jmp_target(*r));
     std::sort(targets.begin(), targets.end());
@@ -446,11 +459,13 @@ void Declare_callees(Trx& t) {
 }
 
 void Declare_foreign_labels(Trx& t) {
-    std::unordered_set<std::uint32_t> own;
+    std::vector<std::uint32_t>& own = t.Codes;
+    own.clear();
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (r->code == COD_LABEL) own.insert(r->label.name_code & 0xFFFFu);
+        if (r->code == COD_LABEL) own.push_back(r->label.name_code & 0xFFFFu);
+    std::sort(own.begin(), own.end());
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (Is_jump_code(r->code) && Names_label(r->instr[0]) && !own.count(Jmp_target(*r)))
+        if (Is_jump_code(r->code) && Names_label(r->instr[0]) && !std::binary_search(own.begin(), own.end(), Jmp_target(*r)))
             t.Foreign_labels.insert(r->instr[0].name_code);
 }
 
