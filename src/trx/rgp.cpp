@@ -486,10 +486,13 @@ bool operand_as_value(Trx& t, const Record_t* r, unsigned i) {
     return i == 0 && add_sub && Known_old(t, reg);
 }
 
-// Whether a base or index register prints as a number (Make_name_reg).
+// Whether a base or index register prints as a number (Make_name_reg
+// writes a register variable's name for SI or DI, a known number, else the
+// register's name).
 bool address_as_number(Trx& t, const Record_t* r, unsigned reg) {
     if ((reg == R_SI && t.Cur_proc.is_SI_local) || (reg == R_DI && t.Cur_proc.is_DI_local)) return false;
-    return Make_name_reg(t, reg, r) != Reg_name(reg);
+    std::uint16_t value = 0;
+    return Known_number(t, reg, r, value);
 }
 
 // Implicit reads that the translators write as the register's value.

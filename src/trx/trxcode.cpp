@@ -205,8 +205,39 @@ void Lbl_count_refs(Trx& t) {
 
 namespace {
 
-// A name and its number, as "name%u" writes them.
-std::string numbered(const char* name, unsigned n) { return name + std::to_string(n); }
+// Writes the digits of n in `radix` (lower-case) ending at `end`; returns
+// where they start.
+char* digits_before(char* end, std::uint32_t n, unsigned radix) {
+    do {
+        *--end = "0123456789abcdef"[n % radix];
+        n /= radix;
+    } while (n != 0);
+    return end;
+}
+
+// A name and its number, as "name%u" writes them, put together in place.
+std::string numbered(std::string_view name, unsigned n) {
+    char text[32];
+    char* const end = text + sizeof text;
+    char* const digits = digits_before(end, n, 10);
+    char* const from = digits - name.size();
+    std::copy(name.begin(), name.end(), from);
+    return std::string(from, end);
+}
+
+// "var%d_%x": the segment number as a signed number, the offset in hex.
+std::string var_name(std::uint32_t code) {
+    const auto segment = static_cast<std::int16_t>(code >> 16);
+    char text[32];
+    char* const end = text + sizeof text;
+    char* p = digits_before(end, code & 0xFFFFu, 16);
+    *--p = '_';
+    p = digits_before(p, static_cast<std::uint32_t>(segment < 0 ? -segment : segment), 10);
+    if (segment < 0) *--p = '-';
+    p -= 3;
+    std::copy_n("var", 3, p);
+    return std::string(p, end);
+}
 
 }  // namespace
 
@@ -214,7 +245,7 @@ std::string Make_name(Trx& t, int name_type, std::uint32_t code) {
     const auto low = static_cast<std::uint16_t>(code & 0xFFFFu);
     switch (name_type) {
         case NT_VAR:
-            return kv::format("var%d_%x", static_cast<std::int16_t>(code >> 16), low);
+            return var_name(code);
         case NT_LABEL:
             return numbered("label_", code);
         case NT_PROC:
