@@ -307,6 +307,14 @@ int Put_text(Trx& t, std::string_view text) {
     return static_cast<int>(text.size());
 }
 
+int Put(Trx& t, const Put_format& fmt) {
+    if (fmt.line_end || !t.fp.is_open()) return Put_text(t, fmt.text);
+    t.Put_count += fmt.text.size();
+    t.fp.put(fmt.text);
+    check_written(t, t.fp.commit());
+    return static_cast<int>(fmt.text.size());
+}
+
 // The pieces go straight into the writer, without a text put together
 // first.
 int Put_texts(Trx& t, const Put_format& fmt, const std::string_view* texts) {

@@ -81,8 +81,14 @@ inline std::string_view Text_arg(const char* s) { return s ? s : "(null)"; }
 template <class A>
 concept Text_like = std::is_same_v<A, std::string> || std::is_convertible_v<const A&, const char*>;
 
-// Without arguments the text is written as it stands.
-inline int Put(Trx& t, std::string_view text) { return Put_text(t, text); }
+// Without arguments the text is written as it stands: a string literal,
+// whose line ends are known, or any other text.
+int Put(Trx& t, const Put_format& fmt);
+template <class S>
+    requires(!std::is_array_v<S>)
+int Put(Trx& t, const S& text) {
+    return Put_text(t, std::string_view(text));
+}
 
 // Most formats put texts together, which needs no formatting pass.
 template <class A0, class... A>
