@@ -181,9 +181,10 @@ struct Trx {
     std::FILE* inp_f = nullptr;
     // The bytes of the .COD file, every pass reads them from the start: the
     // file mapped (cod_map, cod_map_size), or read into cod_copy where it
-    // cannot be mapped. The next record starts at cod_at.
+    // cannot be mapped. The next record starts at cod_at; the records before
+    // cod_checked were found sound by an earlier pass.
     const std::uint8_t* cod = nullptr;
-    std::size_t cod_at = 0, cod_end = 0;
+    std::size_t cod_at = 0, cod_end = 0, cod_checked = 0;
     void* cod_map = nullptr;
     std::size_t cod_map_size = 0;
     std::vector<std::uint8_t> cod_copy;

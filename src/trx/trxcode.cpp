@@ -289,6 +289,9 @@ void read_one(Trx& t, Record_t& r) {
     if (t.cod_end - t.cod_at < kRecordSize) Fatal(t, " Bad read ");
     decode_record_to(t.cod + t.cod_at, r);
     t.cod_at += kRecordSize;
+    // Every pass reads the records of the one before: each is checked once.
+    if (t.cod_at <= t.cod_checked) return;
+    t.cod_checked = t.cod_at;
     const bool instr = body_of(r.code) == Body::Instr;
     if (r.code > kLastFileCode || (instr && !(operand_ok(r.instr[0]) && operand_ok(r.instr[1]))))
         Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
@@ -333,6 +336,8 @@ void P_read(Trx& t) {
             Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
         }
         read_one(t, buf[++n]);
+        // Inside a procedure an instruction asks for nothing but room.
+        while (start_record && buf[n].code < COD_LABEL && n != kRBufSize - 1) read_one(t, buf[++n]);
         if (buf[n].code == COD_CODEND && !start_record) {
             // Comments after the last procedure: the program ends here.
             t.End = true;
