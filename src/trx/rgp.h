@@ -38,6 +38,10 @@ struct RM_Table_t {
     std::uint8_t def = 0;
     std::uint8_t hide = 0;
     std::uint8_t used = 0;
+    // Fills the entry's 16th byte: with no padding the compiler copies an
+    // entry as one 16-byte move, not as two overlapping moves that a store
+    // just made cannot hand on to.
+    std::uint8_t spare = 0;
 };
 enum : std::uint8_t { USED_CONSUMED = 1, USED_SPLIT = 2 };
 static_assert(sizeof(RM_Table_t) == 16, "an entry is copied in one 16-byte move");

@@ -151,23 +151,25 @@ const char* Reg_name(unsigned reg) { return reg_text(reg).data(); }
 
 namespace {
 
-// "0x%X" and "%u", written without the formatter: operands are full of them.
-void append_hex(std::string& out, std::uint32_t v) {
-    char digits[8];
-    char* p = std::end(digits);
-    do {
-        *--p = "0123456789ABCDEF"[v & 15u];
-        v >>= 4;
-    } while (v != 0);
-    out += "0x";
-    out.append(p, std::end(digits));
-}
-
+// "0x%X" and "%u", written without the formatter or a string of their
+// own: operands are full of them.
 void append_number(std::string& out, std::uint32_t v, bool hex) {
-    if (hex)
-        append_hex(out, v);
-    else
-        out += std::to_string(v);
+    char text[12];
+    char* p = std::end(text);
+    if (hex) {
+        do {
+            *--p = "0123456789ABCDEF"[v & 15u];
+            v >>= 4;
+        } while (v != 0);
+        *--p = 'x';
+        *--p = '0';
+    } else {
+        do {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+    }
+    out.append(p, std::end(text));
 }
 
 }  // namespace
