@@ -81,6 +81,7 @@ constexpr String_regs kStringRegs[] = {
 };
 
 const String_regs* string_regs(const Record_t* r) {
+    if (!is_string_code(r->code)) return nullptr;
     for (const auto& s : kStringRegs)
         if (s.code == r->code) return &s;
     return nullptr;
