@@ -144,14 +144,29 @@ RecordBytes encode_record(const Record_t& r) {
     return b;
 }
 
+namespace {
+
+// The bits of the first eight bytes of an operand that its encoding keeps:
+// the type, and each field as wide as its place in the bit-field word.
+constexpr std::uint64_t kEncodedHead = head_of_bits(0x7FFFu) | 0xFFu;
+
+bool same_operand_encoding(const Operand_t& x, const Operand_t& y) {
+    if constexpr (kHeadInOneWord) {
+        std::uint64_t hx, hy;
+        std::memcpy(&hx, static_cast<const void*>(&x), sizeof hx);
+        std::memcpy(&hy, static_cast<const void*>(&y), sizeof hy);
+        return ((hx ^ hy) & kEncodedHead) == 0 && x.name_code == y.name_code;
+    } else {
+        return x.type == y.type && pack_bits(x) == pack_bits(y) && x.name_code == y.name_code;
+    }
+}
+
+}  // namespace
+
 bool same_encoding(const Record_t& a, const Record_t& b) {
     if (static_cast<std::uint8_t>(a.code) != static_cast<std::uint8_t>(b.code)) return false;
     if (body_of(a.code) != Body::Instr || body_of(b.code) != Body::Instr) return encode_record(a) == encode_record(b);
-    for (std::size_t i = 0; i < a.instr.size(); ++i) {
-        const Operand_t &x = a.instr[i], &y = b.instr[i];
-        if (x.type != y.type || pack_bits(x) != pack_bits(y) || x.name_code != y.name_code) return false;
-    }
-    return true;
+    return same_operand_encoding(a.instr[0], b.instr[0]) && same_operand_encoding(a.instr[1], b.instr[1]);
 }
 
 Record_t decode_record(const RecordBytes& b) {

@@ -255,6 +255,12 @@ const char* line_end(const char* c, const char* end) {
 // call per piece: the text comes in pieces of a few characters. With
 // `nul`, the text ends at its first zero character, as "%s" takes it.
 // Returns the characters of the text put.
+// A piece of no characters puts nothing: many formats have empty pieces
+// ("%s = %s%s") and many texts are empty.
+void put_some(kv::TextWriter& w, std::string_view text) {
+    if (!text.empty()) w.put(text);
+}
+
 template <bool nul>
 std::size_t put_piece(kv::TextWriter& w, std::string_view text) {
     const char* from = text.data();
@@ -266,7 +272,7 @@ std::size_t put_piece(kv::TextWriter& w, std::string_view text) {
         w.put_line_end();
         from = c + 1;
     }
-    w.put(std::string_view(from, static_cast<std::size_t>(c - from)));
+    put_some(w, std::string_view(from, static_cast<std::size_t>(c - from)));
     return static_cast<std::size_t>(c - begin);
 }
 
@@ -282,7 +288,7 @@ void put_literal(kv::TextWriter& w, std::string_view text, bool line_ends) {
     if (line_ends)
         put_piece<false>(w, text);
     else
-        w.put(text);
+        put_some(w, text);
 }
 
 // The characters that the format gives, each text up to its first zero.
