@@ -70,6 +70,12 @@ struct Rgp_state {
     // Entries of RM_Table that may differ from RM_Table_Old (bit per
     // register): RM_Table_to_old copies only these.
     std::uint32_t changed = 0;
+    // What the record of RM_Table_refresh does, worked out there for
+    // X_to_HL and Hide_Down_Or_Put, which follow it on the same record
+    // unchanged: the registers it changes (bit per register), whether it
+    // writes memory.
+    std::uint32_t rec_changes = 0;
+    bool rec_writes_memory = false;
 };
 
 // At the start of every procedure (both tables empty).
