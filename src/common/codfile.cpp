@@ -92,7 +92,7 @@ constexpr bool kHeadInOneWord = std::endian::native == std::endian::little && si
 
 // Every field of `o` is set.
 void decode_operand_to(const std::uint8_t* p, Operand_t& o) {
-    if constexpr (kHeadInOneWord) {
+    if (kHeadInOneWord) {
         const std::uint64_t head = p[0] | kHeadOfLow[p[1]] | kHeadOfHigh[p[2] & 0x7Fu];
         // The operand is trivially copyable: its bytes may be set so.
         std::memcpy(static_cast<void*>(&o), &head, sizeof head);
@@ -151,7 +151,7 @@ namespace {
 constexpr std::uint64_t kEncodedHead = head_of_bits(0x7FFFu) | 0xFFu;
 
 bool same_operand_encoding(const Operand_t& x, const Operand_t& y) {
-    if constexpr (kHeadInOneWord) {
+    if (kHeadInOneWord) {
         std::uint64_t hx, hy;
         std::memcpy(&hx, static_cast<const void*>(&x), sizeof hx);
         std::memcpy(&hy, static_cast<const void*>(&y), sizeof hy);
