@@ -2,6 +2,9 @@
 #include "common/codfile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 namespace kv::cod {
 
@@ -57,10 +60,46 @@ void encode_operand(const Operand_t& o, std::uint8_t* p) {
     put16(p + 1, pack_bits(o));
     put32(p + 3, o.name_code);
 }
+// The first eight bytes of an unpacked operand (type, size, mode,
+// seg_pref, reg1, reg2, rel, a spare byte) as one little-endian word: the
+// fields of a bit-field word set in it, for the low and the high byte of
+// the word. Decoding then takes two table reads instead of a shift and a
+// mask per field.
+struct Field_at {
+    unsigned first_bit, bits, byte;
+};
+constexpr Field_at kFieldsAt[] = {{0, 2, 1}, {2, 2, 2}, {4, 3, 3}, {7, 5, 4}, {12, 2, 5}, {14, 1, 6}};
+
+constexpr std::uint64_t head_of_bits(unsigned w) {
+    std::uint64_t head = 0;
+    for (const Field_at& f : kFieldsAt)
+        head |= static_cast<std::uint64_t>((w >> f.first_bit) & ((1u << f.bits) - 1)) << (8 * f.byte);
+    return head;
+}
+
+template <unsigned shift, std::size_t n>
+constexpr std::array<std::uint64_t, n> head_table() {
+    std::array<std::uint64_t, n> table{};
+    for (unsigned v = 0; v < n; ++v) table[v] = head_of_bits(v << shift);
+    return table;
+}
+// Bit 15 of the word is not a field: the high byte's table has 128 rows.
+constexpr auto kHeadOfLow = head_table<0, 256>();
+constexpr auto kHeadOfHigh = head_table<8, 128>();
+
+constexpr bool kHeadInOneWord = std::endian::native == std::endian::little && sizeof(Operand_t) == 12 &&
+                                offsetof(Operand_t, rel) == 6 && offsetof(Operand_t, name_code) == 8;
+
 // Every field of `o` is set.
 void decode_operand_to(const std::uint8_t* p, Operand_t& o) {
-    o.type = p[0];
-    unpack_bits(get16(p + 1), o);
+    if (kHeadInOneWord) {
+        const std::uint64_t head = p[0] | kHeadOfLow[p[1]] | kHeadOfHigh[p[2] & 0x7Fu];
+        // The operand is trivially copyable: its bytes may be set so.
+        std::memcpy(static_cast<void*>(&o), &head, sizeof head);
+    } else {
+        o.type = p[0];
+        unpack_bits(get16(p + 1), o);
+    }
     o.name_code = get32(p + 3);
 }
 
@@ -105,14 +144,29 @@ RecordBytes encode_record(const Record_t& r) {
     return b;
 }
 
+namespace {
+
+// The bits of the first eight bytes of an operand that its encoding keeps:
+// the type, and each field as wide as its place in the bit-field word.
+constexpr std::uint64_t kEncodedHead = head_of_bits(0x7FFFu) | 0xFFu;
+
+bool same_operand_encoding(const Operand_t& x, const Operand_t& y) {
+    if (kHeadInOneWord) {
+        std::uint64_t hx, hy;
+        std::memcpy(&hx, static_cast<const void*>(&x), sizeof hx);
+        std::memcpy(&hy, static_cast<const void*>(&y), sizeof hy);
+        return ((hx ^ hy) & kEncodedHead) == 0 && x.name_code == y.name_code;
+    } else {
+        return x.type == y.type && pack_bits(x) == pack_bits(y) && x.name_code == y.name_code;
+    }
+}
+
+}  // namespace
+
 bool same_encoding(const Record_t& a, const Record_t& b) {
     if (static_cast<std::uint8_t>(a.code) != static_cast<std::uint8_t>(b.code)) return false;
     if (body_of(a.code) != Body::Instr || body_of(b.code) != Body::Instr) return encode_record(a) == encode_record(b);
-    for (std::size_t i = 0; i < a.instr.size(); ++i) {
-        const Operand_t &x = a.instr[i], &y = b.instr[i];
-        if (x.type != y.type || pack_bits(x) != pack_bits(y) || x.name_code != y.name_code) return false;
-    }
-    return true;
+    return same_operand_encoding(a.instr[0], b.instr[0]) && same_operand_encoding(a.instr[1], b.instr[1]);
 }
 
 Record_t decode_record(const RecordBytes& b) {

@@ -62,13 +62,15 @@ struct Operand_t {
     std::uint8_t seg_pref = SEG_NONE;  // 3 bits
     std::uint8_t reg1 = R_NONE;     // 5 bits
     std::uint8_t reg2 = R_NONE;     // 2 bits
-    std::uint32_t name_code = 0;
     // Bit 14 of the bit-field word: a jump or call target written relative
     // to the instruction ("$+0D5h", "short $-4"): type plain, mode
     // immediate, `size` as the listing states it (0, short 1, near 2, far
     // 3), and the signed distance from the instruction's first byte in the
-    // low 16 bits of `name_code`.
+    // low 16 bits of `name_code`. It stands before `name_code` so that the
+    // operand takes 12 bytes: a register entry of the translator (an operand
+    // and three flags) then fits in 16 and is copied in one move.
     bool rel = false;
+    std::uint32_t name_code = 0;
 
     std::uint16_t offset() const { return static_cast<std::uint16_t>(name_code); }
     void set_offset(std::uint16_t v) { name_code = v; }

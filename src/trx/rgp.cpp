@@ -81,6 +81,7 @@ constexpr String_regs kStringRegs[] = {
 };
 
 const String_regs* string_regs(const Record_t* r) {
+    if (!is_string_code(r->code)) return nullptr;
     for (const auto& s : kStringRegs)
         if (s.code == r->code) return &s;
     return nullptr;
@@ -386,20 +387,17 @@ void split_word(Trx& t, unsigned word) {
     }
 }
 
-// A register the record changes that the table step did not set is no
-// longer known.
-void forget_unset_changes(Trx& t, Reg_set changes, unsigned from, unsigned to) {
-    for (unsigned reg = from; reg <= to; ++reg)
-        if (!touched(t, reg) && has(changes, reg)) entry(t, reg) = {};
-}
-
 }  // namespace
 
 void RM_Table_refresh(Trx& t, Rec r) {
     t.rgp.touched = 0;
     if (r->code >= kMarkBase) r->code = static_cast<std::uint16_t>(r->code - kMarkedJump);
+    t.rgp.rec_changes = rec_change_set(r);
+    // Given up, the tables are empty: Hide_Down_Or_Put has nothing to ask.
+    t.rgp.rec_writes_memory = false;
     if (gives_the_table_up(r->code)) return RM_Table_init(t);
-    if (writes_memory(t, r)) forget_memory_values(t);
+    t.rgp.rec_writes_memory = writes_memory(t, r);
+    if (t.rgp.rec_writes_memory) forget_memory_values(t);
     table_step(t, r);
 }
 
@@ -411,18 +409,22 @@ void HL_to_X(Trx& t, Rec) {
     }
 }
 
-void X_to_HL(Trx& t, Rec r) {
-    const Reg_set changes = rec_change_set(r);
+// A word the table step set gives its halves their entries; any other
+// word is what its halves give, once those the record changed and the
+// step did not set are forgotten (as SI, DI and BP to SP are).
+void X_to_HL(Trx& t, Rec) {
+    constexpr Reg_set kOthers = Cover_set(R_SI) | Cover_set(R_DI) | (((Reg_set{1} << (R_SP + 1)) - 1) & ~((Reg_set{1} << R_BP) - 1));
+    Reg_set may_forget = kOthers;
+    for (unsigned w = R_AX; w <= R_DX; ++w)
+        if (!touched(t, w)) may_forget |= Cover_set(w) & ~(Reg_set{1} << w);
+    for (Reg_set m = t.rgp.rec_changes & ~t.rgp.touched & may_forget; m != 0; m &= m - 1)
+        entry(t, static_cast<unsigned>(std::countr_zero(m))) = {};
     for (unsigned w = R_AX; w <= R_DX; ++w) {
-        if (touched(t, w)) {
+        if (touched(t, w))
             split_word(t, w);
-            continue;
-        }
-        forget_unset_changes(t, changes, low_of(w), high_of(w));
-        entry(t, w) = halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{};
+        else
+            entry(t, w) = halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{};
     }
-    forget_unset_changes(t, changes, R_SI, R_DI);
-    forget_unset_changes(t, changes, R_BP, R_SP);
 }
 
 // --- Hidden values ------------------------------------------------------
@@ -486,10 +488,13 @@ bool operand_as_value(Trx& t, const Record_t* r, unsigned i) {
     return i == 0 && add_sub && Known_old(t, reg);
 }
 
-// Whether a base or index register prints as a number (Make_name_reg).
+// Whether a base or index register prints as a number (Make_name_reg
+// writes a register variable's name for SI or DI, a known number, else the
+// register's name).
 bool address_as_number(Trx& t, const Record_t* r, unsigned reg) {
     if ((reg == R_SI && t.Cur_proc.is_SI_local) || (reg == R_DI && t.Cur_proc.is_DI_local)) return false;
-    return Make_name_reg(t, reg, r) != Reg_name(reg);
+    std::uint16_t value = 0;
+    return Known_number(t, reg, r, value);
 }
 
 // Implicit reads that the translators write as the register's value.
@@ -599,8 +604,8 @@ void Hide_Down_Or_Put(Trx& t, Rec r) {
     bool any_known = false;
     for (unsigned reg = R_SI; reg <= R_DH; ++reg) any_known = any_known || old_table(t)[reg].def;
     if (!any_known) return;
-    const bool writes_mem = writes_memory(t, r);
-    const Rec_sets s{rec_change_set(r), rec_use_set(r)};
+    const bool writes_mem = t.rgp.rec_writes_memory;
+    const Rec_sets s{t.rgp.rec_changes, rec_use_set(r)};
     for (unsigned reg = R_SI; reg <= R_DH; ++reg) {
         if (!old_table(t)[reg].def) continue;
         if (old_table(t)[reg].hide && must_write_now(t, r, s, reg, writes_mem)) {

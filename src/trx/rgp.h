@@ -38,8 +38,13 @@ struct RM_Table_t {
     std::uint8_t def = 0;
     std::uint8_t hide = 0;
     std::uint8_t used = 0;
+    // Fills the entry's 16th byte: with no padding the compiler copies an
+    // entry as one 16-byte move, not as two overlapping moves that a store
+    // just made cannot hand on to.
+    std::uint8_t spare = 0;
 };
 enum : std::uint8_t { USED_CONSUMED = 1, USED_SPLIT = 2 };
+static_assert(sizeof(RM_Table_t) == 16, "an entry is copied in one 16-byte move");
 
 // Entries by register number (1 si .. 20 sp); 21 is the top of the stack
 // ("st"); 0 is unused.
@@ -65,6 +70,12 @@ struct Rgp_state {
     // Entries of RM_Table that may differ from RM_Table_Old (bit per
     // register): RM_Table_to_old copies only these.
     std::uint32_t changed = 0;
+    // What the record of RM_Table_refresh does, worked out there for
+    // X_to_HL and Hide_Down_Or_Put, which follow it on the same record
+    // unchanged: the registers it changes (bit per register), whether it
+    // writes memory.
+    std::uint32_t rec_changes = 0;
+    bool rec_writes_memory = false;
 };
 
 // At the start of every procedure (both tables empty).

@@ -62,6 +62,9 @@ namespace trx {
 // Capacities.
 constexpr unsigned kRBufSize = 2176;     // records of one procedure
 constexpr unsigned kLblTabSize = 1000;   // labels of one procedure
+constexpr unsigned kLblSlotBits = 11;    // Lbl_first: twice the labels or more
+constexpr unsigned kLblSlots = 1u << kLblSlotBits;
+static_assert(kLblSlots >= 2 * kLblTabSize);
 constexpr unsigned kStkMapSize = 100;    // touched BP slots
 constexpr std::uint16_t kArgUnknown = 0xFFFF;
 
@@ -97,6 +100,22 @@ struct Stack_map_t {
     std::uint8_t size = 0;
 };
 
+// The record buffer: kRBufSize records, zero (empty records) until read
+// into. It is taken from calloc, whose large blocks come as fresh pages
+// of zeros: the pages of slots no procedure reaches are never touched.
+class Record_buffer {
+public:
+    Record_buffer();
+    ~Record_buffer();
+    Record_buffer(const Record_buffer&) = delete;
+    Record_buffer& operator=(const Record_buffer&) = delete;
+    kv::cod::Record_t* data() { return records_; }
+    kv::cod::Record_t& operator[](std::size_t i) { return records_[i]; }
+
+private:
+    kv::cod::Record_t* records_;
+};
+
 struct Trx {
     // Options.
     std::uint16_t Opt_debug = 0;
@@ -128,11 +147,13 @@ struct Trx {
     std::size_t Put_count = 0;   // characters written, to see whether a statement wrote any
 
     // Records of the procedure being handled.
-    std::vector<kv::cod::Record_t> R_buffer = std::vector<kv::cod::Record_t>(kRBufSize);
+    Record_buffer R_buffer;
     Proc_t Cur_proc;
     std::vector<Lbl_tab_t> Lbl_tab;
-    // The first entry of each label name in Lbl_tab.
-    std::unordered_map<std::uint32_t, std::size_t> Lbl_first;
+    // The first entry of each label name in Lbl_tab: a table open-addressed
+    // by the name, of entry numbers + 1 (0: empty), so that a label read
+    // costs no allocation.
+    std::array<std::uint16_t, kLblSlots> Lbl_first{};
     // Frame patterns compared byte for byte (R_init).
     kv::cod::Record_t R_push_bp, R_push_si, R_push_di, R_pop_bp, R_pop_si, R_pop_di,
         R_mov_bp_sp, R_mov_sp_bp;
@@ -142,10 +163,14 @@ struct Trx {
     // The procedures' declarations (the declaration pass), in .COD order and
     // then those only called; Decl_of finds one by its name code.
     std::vector<Proc_decl_t> Decls;
+    std::vector<Prm_t> Decl_args;
     std::unordered_map<std::uint32_t, std::size_t> Decl_of;
     // Labels that a jump of another procedure names, by their name codes:
     // declared as code addresses, the jumps leave through goto_near.
     std::set<std::uint32_t> Foreign_labels;
+    // Name codes gathered from one procedure (the jumps' targets, its own
+    // labels), kept from procedure to procedure for its room.
+    std::vector<std::uint32_t> Codes;
 
     // The pass loop.
     std::uint16_t Pass = 1;  // 0 argument identification, 1 translation, 2 declaration
@@ -154,10 +179,15 @@ struct Trx {
     bool is_first_proc = true;
     unsigned proc_num = 0;
     std::FILE* inp_f = nullptr;
-    // Bytes of the .COD file read ahead: the next record starts at cod_at,
-    // the bytes read end at cod_end.
-    std::vector<std::uint8_t> cod;
-    std::size_t cod_at = 0, cod_end = 0;
+    // The bytes of the .COD file, every pass reads them from the start: the
+    // file mapped (cod_map, cod_map_size), or read into cod_copy where it
+    // cannot be mapped. The next record starts at cod_at; the records before
+    // cod_checked were found sound by an earlier pass.
+    const std::uint8_t* cod = nullptr;
+    std::size_t cod_at = 0, cod_end = 0, cod_checked = 0;
+    void* cod_map = nullptr;
+    std::size_t cod_map_size = 0;
+    std::vector<std::uint8_t> cod_copy;
     std::string inp_path;  // the .COD file as found on disk
 
     // Module states.

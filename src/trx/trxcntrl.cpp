@@ -81,17 +81,14 @@ void put_comment_text(Trx& t, std::string text) {
 unsigned declared_args(const Trx& t, const Record_t& c, const Proc_decl_t** decl) {
     const Operand_t& o = c.instr[0];
     *decl = o.type == OPR_PROC && !o.rel ? Proc_decl(t, o.name_code) : nullptr;
-    unsigned n = 0;
-    if (*decl)
-        while (n < kParamCount && (*decl)->args[n].size) ++n;
-    return n;
+    return *decl ? (*decl)->arg_count : 0u;
 }
 
 // An argument the call did not take from a push: the callee finds it on
 // the stack, above the return address, below the `given` words taken.
-std::string stack_arg(const Proc_decl_t& d, unsigned index, unsigned given) {
+std::string stack_arg(const Trx& t, const Proc_decl_t& d, unsigned index, unsigned given) {
     const int ret = d.size == SIZE_DWORD ? 4 : 2;
-    const int at = std::max(0, d.args[index].offset - 2 - ret - 2 * static_cast<int>(given));
+    const int at = std::max(0, Decl_args(t, d)[index].offset - 2 - ret - 2 * static_cast<int>(given));
     return kv::format("Stack_arg(%d)", at);
 }
 
@@ -109,9 +106,9 @@ Rec I_call(Trx& t, Rec c, Rec) {
     if (t.Opt_func_args) {
         unsigned n = call_arg_count(t, c);
         if (decl) n = std::min(n, declared);
-        for (; !t.trnsf.Stack.empty() && n > 0; ++given, --n) Put(t, given ? ", %s" : "%s", arg_pop(t));
+        for (; !t.trnsf.Stack.empty() && n > 0; ++given, --n) Put(t, "%s%s", given ? ", " : "", arg_pop(t));
     }
-    for (unsigned i = given; i < declared; ++i) Put(t, i ? ", %s" : "%s", stack_arg(*decl, i, given));
+    for (unsigned i = given; i < declared; ++i) Put(t, "%s%s", i ? ", " : "", stack_arg(t, *decl, i, given));
     Put(t, ")");
     return R_next(c);
 }

@@ -3,7 +3,11 @@
 #include "trx/trxcode.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include "common/hostfile.h"
 #include "trx/trx.h"
@@ -57,6 +61,13 @@ bool Is_jump_code(unsigned code) { return (code >= I_JZ && code <= I_LOOPNE) || 
 
 std::uint32_t Jmp_target(const Record_t& r) { return r.instr[0].name_code & 0xFFFFu; }
 
+Record_buffer::Record_buffer() : records_(static_cast<Record_t*>(std::calloc(kRBufSize, sizeof(Record_t)))) {
+    // A record of zero bytes is an empty record (I_NOP, operands of no kind).
+    if (!records_) throw std::bad_alloc();
+}
+
+Record_buffer::~Record_buffer() { std::free(records_); }
+
 // --- Navigation ---------------------------------------------------------
 
 Rec R_ptr(Trx& t, Rec r, int n) { return step_forward(t, r, n, false); }
@@ -102,20 +113,33 @@ Rec Found(Trx&, unsigned code, Rec from, Rec to) {
 
 // --- Labels -------------------------------------------------------------
 
+namespace {
+
+// The slot of Lbl_first that holds the name's first entry, or the empty
+// slot where it goes.
+std::uint16_t& label_slot(Trx& t, std::uint32_t name) {
+    unsigned at = (name * 2654435761u) >> (32 - kLblSlotBits);
+    while (t.Lbl_first[at] != 0 && t.Lbl_tab[t.Lbl_first[at] - 1u].lbl_name != name) at = (at + 1) & (kLblSlots - 1);
+    return t.Lbl_first[at];
+}
+
+}  // namespace
+
 void Lbl_init(Trx& t) {
+    if (!t.Lbl_tab.empty()) t.Lbl_first.fill(0);
     t.Lbl_tab.clear();
-    t.Lbl_first.clear();
 }
 
 void Lbl_insert(Trx& t, Rec r) {
     if (t.Lbl_tab.size() >= kLblTabSize) Fail(t, "Labels table overflow");
-    t.Lbl_first.try_emplace(r->label.name_code, t.Lbl_tab.size());
+    std::uint16_t& first = label_slot(t, r->label.name_code);
+    if (first == 0) first = static_cast<std::uint16_t>(t.Lbl_tab.size() + 1);
     t.Lbl_tab.push_back({r->label.name_code, r, r->label.ref_num});
 }
 
 Lbl_tab_t* Lbl_find(Trx& t, std::uint32_t name) {
-    const auto it = t.Lbl_first.find(name);
-    return it == t.Lbl_first.end() ? nullptr : &t.Lbl_tab[it->second];
+    const std::uint16_t first = label_slot(t, name);
+    return first == 0 ? nullptr : &t.Lbl_tab[first - 1u];
 }
 
 void Lbl_refresh(Trx& t) {
@@ -160,7 +184,8 @@ namespace {
 // references as there are such jumps, so that releasing them one by one
 // never deletes a label that a remaining jump still needs.
 void Lbl_count_refs(Trx& t) {
-    std::vector<std::uint32_t> targets;
+    std::vector<std::uint32_t>& targets = t.Codes;
+    targets.clear();
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
         if (Is_jump_code(r->code)) targets.push_back(Jmp_target(*r));
     std::sort(targets.begin(), targets.end());
@@ -180,8 +205,39 @@ void Lbl_count_refs(Trx& t) {
 
 namespace {
 
-// A name and its number, as "name%u" writes them.
-std::string numbered(const char* name, unsigned n) { return name + std::to_string(n); }
+// Writes the digits of n in `radix` (lower-case) ending at `end`; returns
+// where they start.
+char* digits_before(char* end, std::uint32_t n, unsigned radix) {
+    do {
+        *--end = "0123456789abcdef"[n % radix];
+        n /= radix;
+    } while (n != 0);
+    return end;
+}
+
+// A name and its number, as "name%u" writes them, put together in place.
+std::string numbered(std::string_view name, unsigned n) {
+    char text[32];
+    char* const end = text + sizeof text;
+    char* const digits = digits_before(end, n, 10);
+    char* const from = digits - name.size();
+    std::copy(name.begin(), name.end(), from);
+    return std::string(from, end);
+}
+
+// "var%d_%x": the segment number as a signed number, the offset in hex.
+std::string var_name(std::uint32_t code) {
+    const auto segment = static_cast<std::int16_t>(code >> 16);
+    char text[32];
+    char* const end = text + sizeof text;
+    char* p = digits_before(end, code & 0xFFFFu, 16);
+    *--p = '_';
+    p = digits_before(p, static_cast<std::uint32_t>(segment < 0 ? -segment : segment), 10);
+    if (segment < 0) *--p = '-';
+    p -= 3;
+    std::copy_n("var", 3, p);
+    return std::string(p, end);
+}
 
 }  // namespace
 
@@ -189,7 +245,7 @@ std::string Make_name(Trx& t, int name_type, std::uint32_t code) {
     const auto low = static_cast<std::uint16_t>(code & 0xFFFFu);
     switch (name_type) {
         case NT_VAR:
-            return kv::format("var%d_%x", static_cast<std::int16_t>(code >> 16), low);
+            return var_name(code);
         case NT_LABEL:
             return numbered("label_", code);
         case NT_PROC:
@@ -229,24 +285,13 @@ bool operand_ok(const Operand_t& o) {
     return o.type <= OPR_SEGMENT && o.seg_pref <= SEG_SS && o.reg1 <= R_SP;
 }
 
-// Keeps at least one record's bytes ahead in the read buffer while the file
-// has them: the file is read in large blocks, not a record at a time.
-bool fill_code_buffer(Trx& t) {
-    constexpr std::size_t kBlock = 1 << 16;
-    if (t.cod_end - t.cod_at >= kRecordSize) return true;
-    const std::size_t left = t.cod_end - t.cod_at;
-    t.cod.resize(kBlock);
-    std::copy(t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_at), t.cod.begin() + static_cast<std::ptrdiff_t>(t.cod_end),
-              t.cod.begin());
-    t.cod_at = 0;
-    t.cod_end = left + std::fread(t.cod.data() + left, 1, kBlock - left, t.inp_f);
-    return t.cod_end >= kRecordSize;
-}
-
 void read_one(Trx& t, Record_t& r) {
-    if (!fill_code_buffer(t)) Fatal(t, " Bad read ");
-    decode_record_to(t.cod.data() + t.cod_at, r);
+    if (t.cod_end - t.cod_at < kRecordSize) Fatal(t, " Bad read ");
+    decode_record_to(t.cod + t.cod_at, r);
     t.cod_at += kRecordSize;
+    // Every pass reads the records of the one before: each is checked once.
+    if (t.cod_at <= t.cod_checked) return;
+    t.cod_checked = t.cod_at;
     const bool instr = body_of(r.code) == Body::Instr;
     if (r.code > kLastFileCode || (instr && !(operand_ok(r.instr[0]) && operand_ok(r.instr[1]))))
         Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
@@ -291,6 +336,8 @@ void P_read(Trx& t) {
             Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
         }
         read_one(t, buf[++n]);
+        // Inside a procedure an instruction asks for nothing but room.
+        while (start_record && buf[n].code < COD_LABEL && n != kRBufSize - 1) read_one(t, buf[++n]);
         if (buf[n].code == COD_CODEND && !start_record) {
             // Comments after the last procedure: the program ends here.
             t.End = true;
@@ -405,8 +452,18 @@ namespace {
 
 Proc_decl_t& declare(Trx& t, std::uint32_t code, std::uint8_t size) {
     auto [at, added] = t.Decl_of.try_emplace(code, t.Decls.size());
-    if (added) t.Decls.push_back({code, size, {}});
+    if (added) t.Decls.push_back({code, size, 0, 0});
     return t.Decls[at->second];
+}
+
+// The list's entries up to its end become the declaration's arguments
+// (those of a declaration made before are left unused).
+void set_decl_args(Trx& t, Proc_decl_t& d, const Param_t& list) {
+    unsigned n = 0;
+    while (n < kParamCount && list[n].size) ++n;
+    d.arg_count = static_cast<std::uint8_t>(n);
+    d.args_at = static_cast<std::uint32_t>(t.Decl_args.size());
+    t.Decl_args.insert(t.Decl_args.end(), list.begin(), list.begin() + n);
 }
 
 }  // namespace
@@ -422,7 +479,7 @@ void P_declare(Trx& t) {
         mark_stack_slots(t);
         P_build_arglist(t);
     }
-    d.args = t.Cur_proc.arg_list;
+    set_decl_args(t, d, t.Cur_proc.arg_list);
 }
 
 // Procedures that the code names (called, or their address taken) but
@@ -438,17 +495,20 @@ void Declare_callees(Trx& t) {
 }
 
 void Declare_foreign_labels(Trx& t) {
-    std::unordered_set<std::uint32_t> own;
+    std::vector<std::uint32_t>& own = t.Codes;
+    own.clear();
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (r->code == COD_LABEL) own.insert(r->label.name_code & 0xFFFFu);
+        if (r->code == COD_LABEL) own.push_back(r->label.name_code & 0xFFFFu);
+    std::sort(own.begin(), own.end());
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (Is_jump_code(r->code) && Names_label(r->instr[0]) && !own.count(Jmp_target(*r)))
+        if (Is_jump_code(r->code) && Names_label(r->instr[0]) && !std::binary_search(own.begin(), own.end(), Jmp_target(*r)))
             t.Foreign_labels.insert(r->instr[0].name_code);
 }
 
 void Put_declarations(Trx& t) {
     for (const Proc_decl_t& d : t.Decls) {
-        t.Cur_proc.arg_list = d.args;
+        t.Cur_proc.arg_list = Param_t{};
+        std::copy_n(Decl_args(t, d), d.arg_count, t.Cur_proc.arg_list.begin());
         Put_head(t, d.size, Make_name(t, NT_PROC, d.name_code), t.Cur_proc.arg_list);
         Put(t, ";");
         PutNL(t);
@@ -464,6 +524,8 @@ const Proc_decl_t* Proc_decl(const Trx& t, std::uint32_t code) {
     auto it = t.Decl_of.find(code);
     return it == t.Decl_of.end() ? nullptr : &t.Decls[it->second];
 }
+
+const Prm_t* Decl_args(const Trx& t, const Proc_decl_t& d) { return t.Decl_args.data() + d.args_at; }
 
 void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list) {
     Prm_t& p = list[index];
@@ -535,12 +597,12 @@ void R_init(Trx& t) {
     auto one = [](unsigned code, std::uint8_t reg) {
         Record_t r;
         r.code = static_cast<std::uint16_t>(code);
-        r.instr[0] = Operand_t{OPR_PLAIN, SIZE_WORD, MODE_REG, SEG_NONE, reg, R_NONE, 0};
+        r.instr[0] = Operand_t{.type = OPR_PLAIN, .size = SIZE_WORD, .mode = MODE_REG, .reg1 = reg};
         return r;
     };
     auto mov = [&](std::uint8_t to, std::uint8_t from) {
         Record_t r = one(I_MOV, to);
-        r.instr[1] = Operand_t{OPR_PLAIN, SIZE_WORD, MODE_REG, SEG_NONE, from, R_NONE, 0};
+        r.instr[1] = Operand_t{.type = OPR_PLAIN, .size = SIZE_WORD, .mode = MODE_REG, .reg1 = from};
         return r;
     };
     t.R_push_bp = one(I_PUSH, R_BP);
@@ -560,9 +622,34 @@ namespace {
 enum class PassKind { Args, Declare, Translate };
 
 // Every pass reads the .COD file from its start.
-void rewind_code(Trx& t) {
-    std::rewind(t.inp_f);
-    t.cod_at = t.cod_end = 0;
+void rewind_code(Trx& t) { t.cod_at = 0; }
+
+// The whole .COD file, which every pass reads again: a regular file is
+// mapped (its pages come from the page cache without a copy), anything
+// else is read in once.
+void load_code(Trx& t) {
+    const int fd = fileno(t.inp_f);
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            t.cod_map = map;
+            t.cod_map_size = size;
+            t.cod = static_cast<const std::uint8_t*>(map);
+            t.cod_end = size;
+            return;
+        }
+    }
+    constexpr std::size_t kBlock = 1 << 16;
+    for (std::size_t got = 1; got != 0;) {
+        const std::size_t at = t.cod_copy.size();
+        t.cod_copy.resize(at + kBlock);
+        got = std::fread(t.cod_copy.data() + at, 1, kBlock, t.inp_f);
+        t.cod_copy.resize(at + got);
+    }
+    t.cod = t.cod_copy.data();
+    t.cod_end = t.cod_copy.size();
 }
 
 void run_pass(Trx& t, PassKind kind) {
@@ -614,6 +701,7 @@ void declaration_pass(Trx& t) {
 void Process_code(Trx& t) {
     t.inp_f = kv::open_existing(t.Inp_name, "rb");
     if (!t.inp_f) Fatal(t, "Can't open file \"%s\"", t.Inp_name);
+    load_code(t);
     if (!t.fp.open(t.C_name, true)) Fatal(t, "Can't open file \"%s\"", t.C_name);
     F_write_header(t);
     R_init(t);

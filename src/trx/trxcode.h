@@ -46,6 +46,8 @@ void Declare_foreign_labels(Trx& t);
 void Put_declarations(Trx& t);
 // The declaration of the procedure with this name code, or null.
 const Proc_decl_t* Proc_decl(const Trx& t, std::uint32_t code);
+// Its arguments: d.arg_count entries.
+const Prm_t* Decl_args(const Trx& t, const Proc_decl_t& d);
 void Put_elem(Trx& t, unsigned index, int name_type, Param_t& list);
 void F_write_header(Trx& t);
 void R_init(Trx& t);

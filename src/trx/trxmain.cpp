@@ -3,11 +3,12 @@
 #include "trx/trxmain.h"
 
 #include <algorithm>
-#include <bit>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include <sys/mman.h>
 
 #include "common/console.h"
 #include "common/hostclock.h"
@@ -23,6 +24,7 @@ using namespace kv::cod;
 
 Trx::~Trx() {
     if (inp_f) std::fclose(inp_f);
+    if (cod_map) munmap(cod_map, cod_map_size);
 }
 
 namespace {
@@ -253,6 +255,12 @@ const char* line_end(const char* c, const char* end) {
 // call per piece: the text comes in pieces of a few characters. With
 // `nul`, the text ends at its first zero character, as "%s" takes it.
 // Returns the characters of the text put.
+// A piece of no characters puts nothing: many formats have empty pieces
+// ("%s = %s%s") and many texts are empty.
+void put_some(kv::TextWriter& w, std::string_view text) {
+    if (!text.empty()) w.put(text);
+}
+
 template <bool nul>
 std::size_t put_piece(kv::TextWriter& w, std::string_view text) {
     const char* from = text.data();
@@ -264,7 +272,7 @@ std::size_t put_piece(kv::TextWriter& w, std::string_view text) {
         w.put_line_end();
         from = c + 1;
     }
-    w.put(std::string_view(from, static_cast<std::size_t>(c - from)));
+    put_some(w, std::string_view(from, static_cast<std::size_t>(c - from)));
     return static_cast<std::size_t>(c - begin);
 }
 
@@ -275,66 +283,18 @@ bool write_text(kv::TextWriter& w, std::string_view text) {
     return w.commit();
 }
 
-// The conversions of a format that Put_texts writes itself.
-constexpr std::size_t kMaxTexts = 16;
-
-struct Plain_format {
-    std::size_t at[kMaxTexts];  // where each "%s" stands
-    bool line_end = false;      // the format holds a '\n'
-};
-
-// The bytes of w equal to c, each marked by its high bit.
-std::uint64_t byte_marks(std::uint64_t w, char c) {
-    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
-    const std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
-    return ~(((x & kLows) + kLows) | x | kLows);
-}
-
-// Takes the '%' at fmt[i] as the next "%s".
-bool take_conversion(std::string_view fmt, std::size_t i, std::size_t n, std::size_t& convs, Plain_format& f) {
-    if (i + 1 == fmt.size() || fmt[i + 1] != 's' || convs == n) return false;
-    f.at[convs++] = i;
-    return true;
-}
-
-// Whether the only conversions of `fmt` are "%s", one for each of n texts.
-// A format of eight characters or more is read eight at a time (the last
-// word overlapping the one before), its '%' found from their marks.
-bool plain_format(std::string_view fmt, std::size_t n, Plain_format& f) {
-    if (n > kMaxTexts) return false;
-    std::size_t convs = 0;
-    if (fmt.size() < 8 || std::endian::native != std::endian::little) {
-        for (std::size_t i = 0; i < fmt.size(); ++i) {
-            if (fmt[i] == '\n') f.line_end = true;
-            if (fmt[i] == '%' && !take_conversion(fmt, i++, n, convs, f)) return false;
-        }
-        return convs == n;
-    }
-    for (std::size_t done = 0; done < fmt.size(); done += 8) {
-        const std::size_t at = std::min(done, fmt.size() - 8);
-        std::uint64_t w;
-        std::memcpy(&w, fmt.data() + at, sizeof w);
-        const std::uint64_t fresh = ~std::uint64_t{0} << (8 * (done - at));
-        std::uint64_t pct = byte_marks(w, '%') & fresh;
-        if (byte_marks(w, '\n') & fresh) f.line_end = true;
-        for (; pct; pct &= pct - 1)
-            if (!take_conversion(fmt, at + static_cast<std::size_t>(std::countr_zero(pct)) / 8, n, convs, f)) return false;
-    }
-    return convs == n;
-}
-
 // A piece of the format: searched for line ends only when it has any.
 void put_literal(kv::TextWriter& w, std::string_view text, bool line_ends) {
     if (line_ends)
         put_piece<false>(w, text);
     else
-        w.put(text);
+        put_some(w, text);
 }
 
 // The characters that the format gives, each text up to its first zero.
-std::size_t texts_length(std::string_view fmt, const std::string_view* texts, std::size_t n) {
-    std::size_t length = fmt.size() - 2 * n;
-    for (std::size_t k = 0; k < n; ++k) length += std::min(texts[k].find('\0'), texts[k].size());
+std::size_t texts_length(const Put_format& fmt, const std::string_view* texts) {
+    std::size_t length = fmt.text.size() - 2 * fmt.texts;
+    for (std::size_t k = 0; k < fmt.texts; ++k) length += std::min(texts[k].find('\0'), texts[k].size());
     return length;
 }
 
@@ -353,25 +313,32 @@ int Put_text(Trx& t, std::string_view text) {
     return static_cast<int>(text.size());
 }
 
+int Put(Trx& t, const Put_format& fmt) {
+    if (fmt.line_end || !t.fp.is_open()) return Put_text(t, fmt.text);
+    t.Put_count += fmt.text.size();
+    t.fp.put(fmt.text);
+    check_written(t, t.fp.commit());
+    return static_cast<int>(fmt.text.size());
+}
+
 // The pieces go straight into the writer, without a text put together
 // first.
-int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::size_t n) {
-    Plain_format f;
-    if (!plain_format(fmt, n, f)) return -1;
+int Put_texts(Trx& t, const Put_format& fmt, const std::string_view* texts) {
     kv::TextWriter& w = t.fp;
     if (!w.is_open()) {
-        const std::size_t length = texts_length(fmt, texts, n);
+        const std::size_t length = texts_length(fmt, texts);
         t.Put_count += length;
         check_written(t, false);
         return static_cast<int>(length);
     }
-    std::size_t length = fmt.size() - 2 * n, from = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        put_literal(w, fmt.substr(from, f.at[k] - from), f.line_end);
+    const std::string_view text = fmt.text;
+    std::size_t length = text.size() - 2 * fmt.texts, from = 0;
+    for (std::size_t k = 0; k < fmt.texts; ++k) {
+        put_literal(w, text.substr(from, fmt.at[k] - from), fmt.line_end);
         length += put_piece<true>(w, texts[k]);
-        from = f.at[k] + 2;
+        from = fmt.at[k] + 2;
     }
-    put_literal(w, fmt.substr(from), f.line_end);
+    put_literal(w, text.substr(from), fmt.line_end);
     t.Put_count += length;
     check_written(t, w.commit());
     return static_cast<int>(length);

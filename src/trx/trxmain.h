@@ -45,11 +45,34 @@ std::vector<kv::cod::Var_dscr_t>::const_iterator Var_after(const Trx& t, std::ui
 
 // Writes `text`; a short write is Fail "Write error" (not reported twice).
 int Put_text(Trx& t, std::string_view text);
-// A format whose only conversions are "%s", one for each of `texts`,
-// written with the texts (each up to its first zero character) in their
-// places, as kv::format would; returns -1 (and writes nothing) for any
-// other format.
-int Put_texts(Trx& t, std::string_view fmt, const std::string_view* texts, std::size_t n);
+
+// A format of Put, a string literal: its text, and where its conversions
+// stand when they are all "%s", worked out as the program is compiled so
+// that writing the texts into their places needs no pass over the format.
+struct Put_format {
+    static constexpr std::size_t kMaxTexts = 16;
+    std::string_view text;
+    bool plain = true;      // every '%' starts a "%s" (of at most kMaxTexts)
+    bool line_end = false;  // the format holds a '\n'
+    std::size_t texts = 0;  // the "%s" of a plain format
+    std::size_t at[kMaxTexts] = {};
+
+    template <std::size_t N>
+    consteval Put_format(const char (&s)[N]) : text(s, N - 1) {
+        for (std::size_t i = 0; i + 1 < N; ++i) {
+            if (s[i] == '\n') line_end = true;
+            if (s[i] != '%') continue;
+            if (i + 2 < N && s[i + 1] == 's' && texts < kMaxTexts)
+                at[texts++] = i++;
+            else
+                plain = false;
+        }
+    }
+};
+
+// A plain format with one text for each of its "%s", the texts (each up to
+// its first zero character) written in their places, as kv::format would.
+int Put_texts(Trx& t, const Put_format& fmt, const std::string_view* texts);
 
 // An argument as "%s" takes it: up to its first zero character (Put_texts
 // cuts a string there); a null pointer is "(null)".
@@ -58,19 +81,25 @@ inline std::string_view Text_arg(const char* s) { return s ? s : "(null)"; }
 template <class A>
 concept Text_like = std::is_same_v<A, std::string> || std::is_convertible_v<const A&, const char*>;
 
-template <class... A>
-int Put(Trx& t, std::string_view fmt, const A&... a) {
-    // Without arguments the text is written as it stands; most formats put
-    // texts together, which needs no formatting pass.
-    if constexpr (sizeof...(A) == 0) {
-        return Put_text(t, fmt);
-    } else {
-        if constexpr ((Text_like<A> && ...)) {
-            const std::string_view texts[] = {Text_arg(a)...};
-            if (const int n = Put_texts(t, fmt, texts, sizeof...(A)); n >= 0) return n;
+// Without arguments the text is written as it stands: a string literal,
+// whose line ends are known, or any other text.
+int Put(Trx& t, const Put_format& fmt);
+template <class S>
+    requires(!std::is_array_v<S>)
+int Put(Trx& t, const S& text) {
+    return Put_text(t, std::string_view(text));
+}
+
+// Most formats put texts together, which needs no formatting pass.
+template <class A0, class... A>
+int Put(Trx& t, const Put_format& fmt, const A0& a0, const A&... a) {
+    if constexpr (Text_like<A0> && (Text_like<A> && ...)) {
+        if (fmt.plain && fmt.texts == 1 + sizeof...(A)) {
+            const std::string_view texts[] = {Text_arg(a0), Text_arg(a)...};
+            return Put_texts(t, fmt, texts);
         }
-        return Put_text(t, kv::format(fmt, a...));
     }
+    return Put_text(t, kv::format(fmt.text, a0, a...));
 }
 void PutNL(Trx& t);
 // A new indented line: PutNL, then Level tabs.

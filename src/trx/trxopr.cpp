@@ -3,8 +3,10 @@
 // Dword pointers, and only ES is kept as a segment (MK_FP).
 #include "trx/trxopr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <string_view>
 
 #include "trx/trx.h"
 
@@ -14,14 +16,16 @@ using namespace kv::cod;
 
 namespace {
 
-constexpr const char* kRegNames[] = {"??", "si", "di", "al", "ah", "bl", "bh", "cl", "ch", "dl", "dh",
-                                     "ax", "bx", "cx", "dx", "bp", "ss", "ds", "es", "cs", "sp"};
+constexpr std::string_view kRegNames[] = {"??", "si", "di", "al", "ah", "bl", "bh", "cl", "ch", "dl", "dh",
+                                          "ax", "bx", "cx", "dx", "bp", "ss", "ds", "es", "cs", "sp"};
+
+std::string_view reg_text(unsigned reg) { return reg < std::size(kRegNames) ? kRegNames[reg] : kRegNames[0]; }
 
 // Casts by operand size (1 byte, 2 word, 3 double word; an indirect
 // operand without a size is taken as a word).
 struct Cast_row {
-    const char* addr[4];
-    const char* value[4];
+    std::string_view addr[4];
+    std::string_view value[4];
 };
 constexpr Cast_row kPlain = {{"", "", "", ""}, {"", "*", "*( Word *)", "*( Dword *)"}};
 // Memory at a plain address: the number needs its cast to be a pointer.
@@ -34,15 +38,25 @@ constexpr Cast_row kScalar = {{"", "&((Byte *)&", "&((Byte *)&", "&((Byte *)&"},
 
 unsigned cast_size(const Operand_t& o) { return o.size == SIZE_NONE ? unsigned{SIZE_WORD} : o.size; }
 
+// prefix + text, put together in one string.
+std::string prefixed(std::string_view prefix, const std::string& text) {
+    std::string s;
+    s.reserve(prefix.size() + text.size());
+    s.append(prefix).append(text);
+    return s;
+}
+
 // The plain and pointer forms put the cast before the whole expression;
 // the array and scalar forms wrap the part before "[" as a byte pointer.
 std::string apply_form(const Cast_row& form, const Operand_t& o, bool addr, const std::string& hlp) {
     const unsigned sz = cast_size(o);
-    const char* prefix = addr ? form.addr[sz] : form.value[sz];
-    if (&form == &kPlain || &form == &kPointer || &form == &kAddress) return prefix + hlp;
-    const std::size_t br = hlp.find('[');
-    if (br == std::string::npos) return prefix + hlp + ")";
-    return prefix + hlp.substr(0, br) + ")" + hlp.substr(br);
+    const std::string_view prefix = addr ? form.addr[sz] : form.value[sz];
+    if (&form == &kPlain || &form == &kPointer || &form == &kAddress) return prefixed(prefix, hlp);
+    const std::size_t br = std::min(hlp.find('['), hlp.size());
+    std::string s;
+    s.reserve(prefix.size() + hlp.size() + 1);
+    s.append(prefix).append(hlp, 0, br).append(")").append(hlp, br, std::string::npos);
+    return s;
 }
 
 bool is_stack_operand(const Trx& t, const Operand_t& o) { return t.Cur_proc.stack_frame && Is_bp_slot(o); }
@@ -50,10 +64,10 @@ bool is_stack_operand(const Trx& t, const Operand_t& o) { return t.Cur_proc.stac
 // A stack slot without index register.
 std::string Fun_st_1(const Prm_t& slot, const Operand_t& o, bool addr, const std::string& hlp) {
     const unsigned sz = cast_size(o);
-    const char* prefix = "";
+    std::string_view prefix;
     if (slot.dim) {
-        static const char* const kChar[] = {"", "*", "*( Word *)", "*( Dword *)"};
-        static const char* const kInt[] = {"", "*", "*", "*( Dword *)"};
+        static constexpr std::string_view kChar[] = {"", "*", "*( Word *)", "*( Dword *)"};
+        static constexpr std::string_view kInt[] = {"", "*", "*", "*( Dword *)"};
         if (slot.size == SIZE_BYTE)
             prefix = addr ? "" : kChar[sz];
         else if (!addr)
@@ -62,15 +76,15 @@ std::string Fun_st_1(const Prm_t& slot, const Operand_t& o, bool addr, const std
         prefix = "&";
     } else if (slot.ptr_flag && !(slot.size == SIZE_DWORD && sz == SIZE_DWORD)) {
         // A pointer slot read or written as a number: its bytes.
-        static const char* const kPtr[] = {"", "*(Byte *)&", "*(Word *)&", "*(Dword *)&"};
+        static constexpr std::string_view kPtr[] = {"", "*(Byte *)&", "*(Word *)&", "*(Dword *)&"};
         prefix = kPtr[sz];
     } else {
-        static const char* const kChar[] = {"", "", "*(Word *)&", "*(Dword *)&"};
-        static const char* const kInt[] = {"", "", "", "*(Dword *)&"};
+        static constexpr std::string_view kChar[] = {"", "", "*(Word *)&", "*(Dword *)&"};
+        static constexpr std::string_view kInt[] = {"", "", "", "*(Dword *)&"};
         if (slot.size == SIZE_BYTE) prefix = kChar[sz];
         if (slot.size == SIZE_WORD) prefix = kInt[sz];
     }
-    return prefix + hlp;
+    return prefixed(prefix, hlp);
 }
 
 const Cast_row& stack_indexed_form(const Prm_t& slot) {
@@ -127,32 +141,35 @@ std::string indirect_expression(Trx& t, const Record_t* r, const Operand_t& o) {
             put_displacement(inside, disp, !inside.empty());
     }
     if (head.empty()) head = "0";
-    return inside.empty() ? head : head + "[" + inside + "]";
+    if (!inside.empty()) head.append("[").append(inside).append("]");
+    return head;
 }
 
 }  // namespace
 
-const char* Reg_name(unsigned reg) { return reg < std::size(kRegNames) ? kRegNames[reg] : "??"; }
+const char* Reg_name(unsigned reg) { return reg_text(reg).data(); }
 
 namespace {
 
-// "0x%X" and "%u", written without the formatter: operands are full of them.
-void append_hex(std::string& out, std::uint32_t v) {
-    char digits[8];
-    char* p = std::end(digits);
-    do {
-        *--p = "0123456789ABCDEF"[v & 15u];
-        v >>= 4;
-    } while (v != 0);
-    out += "0x";
-    out.append(p, std::end(digits));
-}
-
+// "0x%X" and "%u", written without the formatter or a string of their
+// own: operands are full of them.
 void append_number(std::string& out, std::uint32_t v, bool hex) {
-    if (hex)
-        append_hex(out, v);
-    else
-        out += std::to_string(v);
+    char text[12];
+    char* p = std::end(text);
+    if (hex) {
+        do {
+            *--p = "0123456789ABCDEF"[v & 15u];
+            v >>= 4;
+        } while (v != 0);
+        *--p = 'x';
+        *--p = '0';
+    } else {
+        do {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+    }
+    out.append(p, std::end(text));
 }
 
 }  // namespace
@@ -187,7 +204,7 @@ std::string Make_name_reg(Trx& t, unsigned reg, const Record_t* r) {
         Make_unsigned(value, s, 16);
         return s;
     }
-    return Reg_name(reg);
+    return std::string(reg_text(reg));
 }
 
 // Where a procedure's name stands for the procedure: the callee, a jump's

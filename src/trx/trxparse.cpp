@@ -259,8 +259,10 @@ bool jumps_to(Trx& t, Rec r, Rec target) { return target && Jmp_dest(t, r) == ta
 
 }  // namespace
 
+// Record by record: the records that steps pass over (empty ones,
+// comments) are no jumps.
 Rec Jmp_cond_find(Trx& t, Rec target, Rec from, Rec to) {
-    for (Rec r = from; r < to; r = R_ptr(t, r, 1))
+    for (Rec r = from; r < to; ++r)
         if (Is_cond_code(r->code) && jumps_to(t, r, target)) return r;
     return nullptr;
 }

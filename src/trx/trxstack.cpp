@@ -91,10 +91,8 @@ bool Is_bp_slot(const Operand_t& o) {
            (o.seg_pref == SEG_NONE || o.seg_pref == SEG_SS);
 }
 
-void Stk_clear(Trx& t) {
-    t.Stk_map = {};
-    t.Stk_crnt = 0;
-}
+// Only the first Stk_crnt entries are read; a new entry is set in full.
+void Stk_clear(Trx& t) { t.Stk_crnt = 0; }
 
 void Stk_mark(Trx& t, std::int16_t offset, unsigned size, bool is_ptr) {
     auto* end = t.Stk_map.data() + t.Stk_crnt;

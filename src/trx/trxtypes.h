@@ -35,11 +35,14 @@ struct Prm_t {
 using Param_t = std::array<Prm_t, kParamCount>;
 
 // A procedure as the head of the code section declares it, so that a call
-// may come before the definition: its name, near or far, its arguments.
+// may come before the definition: its name, near or far, its arguments
+// (arg_count entries of Trx::Decl_args from args_at, a list's entries up to
+// its end: most procedures have a few).
 struct Proc_decl_t {
     std::uint32_t name_code = 0;
     std::uint8_t size = 0;  // 2 near, 3 far
-    Param_t args{};
+    std::uint8_t arg_count = 0;
+    std::uint32_t args_at = 0;
 };
 
 // Thrown by Internal, Fail and Fail_1 once the failure comment is written:

@@ -93,6 +93,42 @@ TEST(CodRecord, ByteLayout) {
     }
 }
 
+// Two instructions are the same bytes exactly when every field agrees as
+// far as the encoding keeps it: a field beyond its width in the bit-field
+// word is cut as the file would cut it.
+TEST(CodRecord, SameEncoding) {
+    Record_t base;
+    base.code = I_MOV;
+    base.instr = {reg(R_BP, SIZE_WORD), reg(R_SP, SIZE_WORD)};
+    const struct {
+        const char* what;
+        void (*change)(Record_t&);
+        bool same;
+    } cases[] = {
+        {"itself", [](Record_t&) {}, true},
+        {"code", [](Record_t& r) { r.code = I_ADD; }, false},
+        {"code beyond its byte", [](Record_t& r) { r.code = I_MOV + 256; }, true},
+        {"type", [](Record_t& r) { r.instr[1].type = OPR_VAR; }, false},
+        {"size", [](Record_t& r) { r.instr[0].size = SIZE_BYTE; }, false},
+        {"size beyond two bits", [](Record_t& r) { r.instr[0].size = SIZE_WORD + 4; }, true},
+        {"mode", [](Record_t& r) { r.instr[1].mode = MODE_DIRECT; }, false},
+        {"segment", [](Record_t& r) { r.instr[0].seg_pref = SEG_SS; }, false},
+        {"segment beyond three bits", [](Record_t& r) { r.instr[0].seg_pref = 8; }, true},
+        {"register", [](Record_t& r) { r.instr[1].reg1 = R_BX; }, false},
+        {"register beyond five bits", [](Record_t& r) { r.instr[1].reg1 = R_SP + 32; }, true},
+        {"index", [](Record_t& r) { r.instr[0].reg2 = 1; }, false},
+        {"relative", [](Record_t& r) { r.instr[1].rel = true; }, false},
+        {"name code", [](Record_t& r) { r.instr[1].name_code = 0x10000; }, false},
+        {"another body", [](Record_t& r) { r.label.ref_num = 3; }, true},
+    };
+    for (const auto& c : cases) {
+        Record_t other = base;
+        c.change(other);
+        EXPECT_EQ(same_encoding(base, other), c.same) << c.what;
+        EXPECT_EQ(same_encoding(base, other), encode_record(base) == encode_record(other)) << c.what;
+    }
+}
+
 TEST(CodRecord, CommentSplitsIntoPaddedRecords) {
     const std::string text = "/* mov ax,1 ; load the count */\n";  // 32 characters
     const std::vector<Record_t> recs = comment_records(text);
@@ -113,7 +149,7 @@ TEST(CodFile, RecordsRoundTripThroughAFile) {
     for (const Record_t& c : comment_records("/* hello */\n")) recs.push_back(c);
     Record_t jmp;
     jmp.code = I_JMP;
-    jmp.instr[0] = {OPR_LABEL, SIZE_WORD, MODE_DIRECT, SEG_NONE, R_NONE, R_NONE, 42};
+    jmp.instr[0] = {.type = OPR_LABEL, .size = SIZE_WORD, .mode = MODE_DIRECT, .name_code = 42};
     recs.push_back(jmp);
     recs.push_back(proc_rec(COD_PROCEND, 3, 10000));
 

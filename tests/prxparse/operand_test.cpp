@@ -13,9 +13,8 @@ namespace {
 
 Operand_t op(std::uint8_t type, std::uint8_t size, std::uint8_t mode, std::uint8_t seg, std::uint8_t reg1,
              std::uint8_t reg2, std::uint32_t value, bool rel = false) {
-    Operand_t o{type, size, mode, seg, reg1, reg2, value};
-    o.rel = rel;
-    return o;
+    return Operand_t{.type = type, .size = size, .mode = mode, .seg_pref = seg, .reg1 = reg1, .reg2 = reg2, .rel = rel,
+                     .name_code = value};
 }
 
 Operand_t parse(const std::string& text, std::size_t* end = nullptr) {

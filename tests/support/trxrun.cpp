@@ -11,24 +11,25 @@ namespace kvtest {
 
 using namespace kv::cod;
 
-Operand_t reg(std::uint8_t r, std::uint8_t size) { return Operand_t{OPR_PLAIN, size, MODE_REG, SEG_NONE, r, 0, 0}; }
+Operand_t reg(std::uint8_t r, std::uint8_t size) { return Operand_t{.type = OPR_PLAIN, .size = size, .mode = MODE_REG, .reg1 = r}; }
 
 Operand_t imm(std::int32_t value, std::uint8_t size) {
-    return Operand_t{OPR_PLAIN, size, MODE_IMM, SEG_NONE, 0, 0, static_cast<std::uint16_t>(value)};
+    return Operand_t{.type = OPR_PLAIN, .size = size, .mode = MODE_IMM, .name_code = static_cast<std::uint16_t>(value)};
 }
 
 Operand_t mem(std::uint8_t size, std::uint8_t reg1, std::uint8_t reg2, std::int32_t disp, std::uint8_t seg) {
-    return Operand_t{OPR_PLAIN, size, MODE_INDIRECT, seg, reg1, reg2, static_cast<std::uint16_t>(disp)};
+    return Operand_t{.type = OPR_PLAIN, .size = size, .mode = MODE_INDIRECT, .seg_pref = seg, .reg1 = reg1, .reg2 = reg2,
+                     .name_code = static_cast<std::uint16_t>(disp)};
 }
 
 Operand_t bp(std::int32_t disp, std::uint8_t size, std::uint8_t reg2) { return mem(size, R_BP, reg2, disp); }
 
 Operand_t named(std::uint8_t type, std::uint32_t code, std::uint8_t mode, std::uint8_t size) {
-    return Operand_t{type, size, mode, SEG_NONE, 0, 0, code};
+    return Operand_t{.type = type, .size = size, .mode = mode, .name_code = code};
 }
 
 Operand_t direct(std::uint16_t address, std::uint8_t size, std::uint8_t seg) {
-    return Operand_t{OPR_PLAIN, size, MODE_DIRECT, seg, 0, 0, address};
+    return Operand_t{.type = OPR_PLAIN, .size = size, .mode = MODE_DIRECT, .seg_pref = seg, .name_code = address};
 }
 
 Record_t instr(unsigned code, Operand_t a, Operand_t b) {

@@ -226,6 +226,30 @@ TEST(Compile, ReleasedLabelIsTheOneNamed) {
     EXPECT_EQ(t.R_buffer[4].code, COD_LABEL);
 }
 
+// The label table finds each name of a procedure with as many labels as it
+// takes (half its places taken, so that searches pass taken places) by
+// its first entry; a name not inserted is not found, and nothing outlives
+// Lbl_init.
+TEST(Compile, LabelTableFindsTheFirstEntryOfEachName) {
+    trx::Trx t;
+    std::vector<std::uint32_t> names;
+    for (std::uint32_t i = 1; names.size() + 1 < trx::kLblTabSize; ++i) names.push_back(i % 2 ? i : i * trx::kLblSlots);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        t.R_buffer[i] = kvtest::label(names[i], 1);
+        trx::Lbl_insert(t, &t.R_buffer[i]);
+    }
+    t.R_buffer[names.size()] = kvtest::label(names[7], 1);
+    trx::Lbl_insert(t, &t.R_buffer[names.size()]);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const trx::Lbl_tab_t* l = trx::Lbl_find(t, names[i]);
+        ASSERT_NE(l, nullptr) << names[i];
+        EXPECT_EQ(l->ptr, &t.R_buffer[i]) << names[i];
+    }
+    EXPECT_EQ(trx::Lbl_find(t, 3 * trx::kLblSlots), nullptr);
+    trx::Lbl_init(t);
+    EXPECT_EQ(trx::Lbl_find(t, names[0]), nullptr);
+    EXPECT_EQ(trx::Lbl_find(t, names[7]), nullptr);
+}
 
 // A flag-setting statement whose result propagation keeps from the text
 // ("xor ax,ax" makes ax 0) is tested by that result.

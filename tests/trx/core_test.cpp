@@ -35,6 +35,10 @@ TEST(Names, MakeName) {
         {trx::NT_SEG, 40003, "SEG_3"},     {trx::NT_SEG, 3, "CODE_SEG_3"},
         {trx::NT_SEG, 10002, "DATA_SEG_2"},      {trx::NT_VAR, 0x000201A0, "var2_1a0"},
         {trx::NT_LABEL, 7, "label_7"},           {trx::NT_REG, 2, "reg2"},
+        // The segment as a signed number, the offset in hex without zeros.
+        {trx::NT_VAR, 0x00000000, "var0_0"},     {trx::NT_VAR, 0xFFFFFFFF, "var-1_ffff"},
+        {trx::NT_VAR, 0x80000010, "var-32768_10"}, {trx::NT_VAR, 0x7FFF0A00, "var32767_a00"},
+        {trx::NT_LABEL, 4294967295u, "label_4294967295"}, {trx::NT_PROC, 0, "proc_0"},
     };
     for (const auto& r : rows) EXPECT_EQ(trx::Make_name(t, r.type, r.code), r.name) << r.code;
 }
