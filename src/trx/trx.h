@@ -51,6 +51,7 @@
 
 #include "common/codfile.h"
 #include "common/hostfile.h"
+#include "common/mapfile.h"
 #include "trx/rgp.h"
 #include "trx/trxparse.h"
 #include "trx/trxscr.h"
@@ -179,15 +180,12 @@ struct Trx {
     bool is_first_proc = true;
     unsigned proc_num = 0;
     std::FILE* inp_f = nullptr;
-    // The bytes of the .COD file, every pass reads them from the start: the
-    // file mapped (cod_map, cod_map_size), or read into cod_copy where it
-    // cannot be mapped. The next record starts at cod_at; the records before
+    // The bytes of the .COD file (cod_file), every pass reads them from the
+    // start. The next record starts at cod_at; the records before
     // cod_checked were found sound by an earlier pass.
+    kv::MappedFile cod_file;
     const std::uint8_t* cod = nullptr;
     std::size_t cod_at = 0, cod_end = 0, cod_checked = 0;
-    void* cod_map = nullptr;
-    std::size_t cod_map_size = 0;
-    std::vector<std::uint8_t> cod_copy;
     std::string inp_path;  // the .COD file as found on disk
 
     // Module states.

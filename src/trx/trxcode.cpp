@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-
-#include <sys/mman.h>
-#include <sys/stat.h>
+#include <string_view>
 
 #include "common/hostfile.h"
 #include "trx/trx.h"
@@ -624,32 +622,13 @@ enum class PassKind { Args, Declare, Translate };
 // Every pass reads the .COD file from its start.
 void rewind_code(Trx& t) { t.cod_at = 0; }
 
-// The whole .COD file, which every pass reads again: a regular file is
-// mapped (its pages come from the page cache without a copy), anything
-// else is read in once.
+// The whole .COD file, which every pass reads again: mapped where it can
+// be (its pages come from the page cache without a copy), else read in once.
 void load_code(Trx& t) {
-    const int fd = fileno(t.inp_f);
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            t.cod_map = map;
-            t.cod_map_size = size;
-            t.cod = static_cast<const std::uint8_t*>(map);
-            t.cod_end = size;
-            return;
-        }
-    }
-    constexpr std::size_t kBlock = 1 << 16;
-    for (std::size_t got = 1; got != 0;) {
-        const std::size_t at = t.cod_copy.size();
-        t.cod_copy.resize(at + kBlock);
-        got = std::fread(t.cod_copy.data() + at, 1, kBlock, t.inp_f);
-        t.cod_copy.resize(at + got);
-    }
-    t.cod = t.cod_copy.data();
-    t.cod_end = t.cod_copy.size();
+    if (!t.cod_file.read_from(fileno(t.inp_f))) Fatal(t, " Bad read ");
+    const std::string_view bytes = t.cod_file.text();
+    t.cod = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    t.cod_end = bytes.size();
 }
 
 void run_pass(Trx& t, PassKind kind) {

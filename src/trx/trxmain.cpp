@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <sys/mman.h>
 
 #include "common/console.h"
 #include "common/hostclock.h"
@@ -24,7 +23,6 @@ using namespace kv::cod;
 
 Trx::~Trx() {
     if (inp_f) std::fclose(inp_f);
-    if (cod_map) munmap(cod_map, cod_map_size);
 }
 
 namespace {
