@@ -325,7 +325,7 @@ void output_equ_back(const std::string& name, std::uint16_t off, std::uint16_t e
     seeklablfield();
     output_text(name);
     seekcodefield();
-    output("equ");
+    output_text("equ");
     seekargsfield();
     output("$-%s", getnum(static_cast<std::uint16_t>(end + 1u - off)));
     outputnl();

@@ -429,7 +429,7 @@ void Print_EQU() {
         seeklablfield();
         output_text(Make_name(4, 0, static_cast<std::uint16_t>(v)));
         seekcodefield();
-        output("=");
+        output_text("=");
         seekargsfield();
         output_hex(static_cast<std::uint16_t>(v));
     }

@@ -144,16 +144,11 @@ std::string quoted(const std::uint8_t* p, std::size_t n) {
 void hex_bytes(std::uint32_t from, std::uint32_t n) {
     for (std::uint32_t k = 0; k < n; ++k) {
         output_byte(data_byte(from + k));
-        output(" ");
+        output_text(" ");
     }
 }
 
 }  // namespace
-
-std::string hex_dword(std::uint32_t value) {
-    const std::string digits = kv::format("%lX", static_cast<unsigned long>(value));
-    return (digits[0] >= 'A' ? "0" : "") + digits + (value >= 10 ? "h" : "");
-}
 
 // ---- The line printers ----------------------------------------------------------
 
@@ -170,9 +165,9 @@ void PrintByteVar() {
 
 void PrintWordVar() {
     const std::vector<WordItem> items = line_words();
-    output("dw\t");
+    output_text("dw\t");
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k) output(", ");
+        if (k) output_text(", ");
         output_text(items[k].text);
         skip(2);
     }
@@ -183,18 +178,26 @@ void PrintDwordVar() {
     const std::uint16_t a = word_at(at), b = word_at(at + 2u);
     skip(4);
     if (!IsReloc(static_cast<std::uint16_t>(at + 2))) {
-        output("dd\t%s", hex_dword(static_cast<std::uint32_t>(b) << 16 | a));
+        char text[3 + kHexConstSize] = "dd\t";
+        const char* end = put_hex_const(text + 3, static_cast<std::uint32_t>(b) << 16 | a);
+        output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
         return;
     }
     if (IsDataSeg(b)) {
         std::string name = var_name(b, a);
         if (name.empty()) name = code_name(b, a);
         if (!name.empty()) {
-            output("dd\t%s:%s", segmentname(b), name);
+            output_text("dd\t");
+            output_text(segmentname(b));
+            output_text(":");
+            output_text(name);
             return;
         }
     }
-    output("dw\t%s, %s", IsReloc(at) ? segvaluename(a) : hex_text(a), segvaluename(b));
+    output_text("dw\t");
+    output_text(IsReloc(at) ? segvaluename(a) : hex_text(a));
+    output_text(", ");
+    output_text(segvaluename(b));
 }
 
 // A line holds 50 characters; a continuation line 51. A "$" ends its line
@@ -237,7 +240,7 @@ void PrintStringArrayVar() {
     output("db\t%u dup (", DupNmbr);
     for (std::size_t from = 0; from < SubStrLen;) {
         const StrPiece piece = is_str(SubStr.data(), SubStrLen, from);
-        if (from) output(", ");
+        if (from) output_text(", ");
         if (piece.quoted) {
             output_text(quoted(SubStr.data() + from, piece.len));
         } else {
@@ -247,7 +250,7 @@ void PrintStringArrayVar() {
         }
         from += piece.len;
     }
-    output(")");
+    output_text(")");
     skip(DupNmbr * SubStrLen);
 }
 
@@ -275,7 +278,7 @@ void PrintWordArea() {
     const std::uint32_t n = words_on_line();
     for (std::uint32_t k = 0; k < n; ++k) {
         output_word(word_at(here() + 2 * k));
-        output(" ");
+        output_text(" ");
     }
 }
 
@@ -283,7 +286,7 @@ void PrintWordArea() {
 void PrintDwordArea() {
     for (std::uint32_t k = 0; k < 2; ++k) {
         output_word(word_at(here() + 2 * k));
-        output(" ");
+        output_text(" ");
     }
 }
 
@@ -291,22 +294,22 @@ void PrintStringArea() { hex_bytes(here(), std::min(BytesNumber, StrLen)); }
 
 void PrintByteArrayArea() {
     output_word(static_cast<std::uint16_t>(DupNmbr));
-    output("[");
+    output_text("[");
     if (DataClass == DC_WORD_RUN)
         output_word(InitNmbr);
     else
         output_byte(static_cast<std::uint8_t>(InitNmbr));
-    output("] ");
+    output_text("] ");
 }
 
 void PrintStringArrayArea() {
     output_word(static_cast<std::uint16_t>(DupNmbr));
-    output("[");
+    output_text("[");
     for (std::uint32_t k = 0; k < SubStrLen; ++k) {
-        if (k) output(" ");
+        if (k) output_text(" ");
         output_byte(SubStr[k]);
     }
-    output("] ");
+    output_text("] ");
 }
 
 void PrintByteSeqArrayArea() { PrintStringArrayArea(); }
@@ -349,18 +352,18 @@ bool qwest_words(std::uint32_t len, std::uint8_t size) { return size != VAR_BYTE
 void PrintQwestArea(std::uint32_t len, std::uint8_t size) {
     if (!is_lst()) return;
     if (len == 1 || (len == 2 && size == VAR_WORD)) {
-        output("?? ");
+        output_text("?? ");
         return;
     }
     output_word(static_cast<std::uint16_t>(qwest_words(len, size) ? len / 2 : len));
-    output("[ ?? ] ");
+    output_text("[ ?? ] ");
 }
 
 void PrintQwestVar(std::uint32_t len, std::uint8_t size) {
     if (len == 2 && size == VAR_WORD)
-        output("dw\t?");
+        output_text("dw\t?");
     else if (len == 1 && size == VAR_BYTE)
-        output("db\t?");
+        output_text("db\t?");
     else if (!qwest_words(len, size))
         output("db\t%u dup (?)", len);
     else
@@ -602,7 +605,7 @@ void print_filler(std::uint16_t start) {
     outputaddr(at);
     outputx(at, "x ");
     seekcodefield();
-    output("nop");
+    output_text("nop");
     outputnl();
 }
 

@@ -129,7 +129,7 @@ void startoutput() {
         for (auto& stop : seek_tab) stop = stop > kLabelStop ? static_cast<std::uint16_t>(stop - kLabelStop) : 0;
     }
     seekgeneralfield();
-    output("PAGE    60,132");
+    output_text("PAGE    60,132");
     // An unpacked program says so on the head's own line, so that the lines
     // and pages below are those of the program as if it had never been packed.
     if (exepack_note.unpacked) {
@@ -144,7 +144,7 @@ void startoutput() {
 void stopoutput() {
     outputnl();
     seekcodefield();
-    output("end");
+    output_text("end");
     seekargsfield();
     output_text("start");
     outputnl();
@@ -295,7 +295,7 @@ void outputorg(std::uint16_t off) {
     outputnl();
     outputnl();
     seekcodefield();
-    output("org");
+    output_text("org");
     seekargsfield();
     output_text(hex_text(off));
     outputnl();
@@ -328,7 +328,7 @@ void output_prc_head(std::uint16_t proc_index, const std::string& size) {
     seeklablfield();
     output_text(procname(proc_index));
     seekcodefield();
-    output("proc");
+    output_text("proc");
     seekargsfield();
     output_text(size);
     outputnl();
@@ -348,7 +348,7 @@ void output_prc_end(std::uint16_t proc_index) {
     seeklablfield();
     output_text(procname(proc_index));
     seekcodefield();
-    output("endp");
+    output_text("endp");
     outputnl();
     outputnl();
     outputnl();
@@ -361,15 +361,19 @@ void output_word(std::uint16_t value) {
     output_byte(static_cast<std::uint8_t>(value));
 }
 
-std::string hex_text(std::uint16_t value) {
-    char text[8];
-    char* p = text;
-    const int digits = value > 0xFFF ? 4 : value > 0xFF ? 3 : value > 0xF ? 2 : 1;
+char* put_hex_const(char* p, std::uint32_t value) {
+    int digits = 1;
+    while (digits < 8 && (value >> (4 * digits))) ++digits;
     const std::uint32_t first = value >> (4 * (digits - 1));
     if (first >= 10) *p++ = '0';  // a constant starting with a letter
     p = put_hex(p, value, digits);
     if (value > 9) *p++ = 'h';
-    return std::string(text, static_cast<std::size_t>(p - text));
+    return p;
+}
+
+std::string hex_text(std::uint16_t value) {
+    char text[kHexConstSize];
+    return std::string(text, static_cast<std::size_t>(put_hex_const(text, value) - text));
 }
 
 void output_hex(std::uint16_t value) { output_text(hex_text(value)); }
