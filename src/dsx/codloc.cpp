@@ -144,7 +144,8 @@ Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t 
     if (!ready) fatal(0, "At lbldef %d '%s'", __LINE__, __FILE_NAME__);
     const num key = num::make(seg, off);
     if (key == kEndMarker) return &(unrecorded_label = Lbltab{});
-    const std::size_t i = locbsearch(key, lbltab.data(), lbltab.size(), key_of<Lbltab>, lblins);
+    // Most labels are the targets of short jumps, next to the cursor.
+    const std::size_t i = locbsearch_near(key, lbltab.data(), lbltab.size(), lblinfo.next, key_of<Lbltab>, lblins);
     Lbltab& l = lbltab[i];
     l.flg |= flags;
     ++l.nref;
@@ -190,6 +191,12 @@ Prctab* prcfind(std::uint16_t seg, std::uint16_t off) {
 std::uint16_t lblfind1(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At lblfind %d '%s'", __LINE__, __FILE_NAME__);
     const std::size_t i = locbsearch(num::make(seg, off), lbltab.data(), lbltab.size(), key_of<Lbltab>, nullfun);
+    return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
+}
+
+std::uint16_t lblfind1_near(std::uint16_t seg, std::uint16_t off) {
+    const std::size_t i =
+        locbsearch_near(num::make(seg, off), lbltab.data(), lbltab.size(), lblinfo.next, key_of<Lbltab>, nullfun);
     return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
 }
 

@@ -178,7 +178,7 @@ void PrintDwordVar() {
     const std::uint16_t a = word_at(at), b = word_at(at + 2u);
     skip(4);
     if (!IsReloc(static_cast<std::uint16_t>(at + 2))) {
-        char text[3 + kHexConstSize] = "dd\t";
+        char text[32] = "dd\t";  // room for the writer's widest fixed-size copy
         const char* end = put_hex_const(text + 3, static_cast<std::uint32_t>(b) << 16 | a);
         output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
         return;

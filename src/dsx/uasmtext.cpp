@@ -307,7 +307,7 @@ bool near_jmp_kept_near(const operand& o) {
 }
 
 void output_label(std::string_view kind, std::uint16_t seg, std::uint16_t off) {
-    const std::uint16_t i = lblfind1(seg, off);
+    const std::uint16_t i = lblfind1_near(seg, off);
     output_target(kind, seg, off, i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN), labelname(i));
 }
 
