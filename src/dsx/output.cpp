@@ -251,12 +251,53 @@ void outputaddr(num addr) {
 
 void PrintAddress() { outputaddr(cur_addr); }
 
+namespace {
+
+const char* hex_pair(std::uint8_t b) { return &kHexPairs[2u * b]; }
+
+// outputx's text where every byte the layout reads lies in the segment
+// below FFFFh, read in place: the layout reads at most four bytes for each
+// of its characters.
+char* layout_in_place(char* p, const std::uint8_t* b, std::string_view layout) {
+    for (char c : layout) {
+        if (c == 'x') {
+            std::memcpy(p, hex_pair(b[0]), 2);
+            p += 2;
+            b += 1;
+        } else if (c == 'X') {
+            std::memcpy(p, hex_pair(b[1]), 2);
+            std::memcpy(p + 2, hex_pair(b[0]), 2);
+            p += 4;
+            b += 2;
+        } else if (c == 'd') {
+            std::memcpy(p, hex_pair(b[3]), 2);
+            std::memcpy(p + 2, hex_pair(b[2]), 2);
+            p[4] = ':';
+            std::memcpy(p + 5, hex_pair(b[1]), 2);
+            std::memcpy(p + 7, hex_pair(b[0]), 2);
+            p += 9;
+            b += 4;
+        } else {
+            *p++ = c;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
 void outputx(num addr, std::string_view layout) {
     if (!is_lst()) return;
     // Every layout character gives at most nine characters of text.
     char text[9 * kFrmtSize];
+    layout = layout.substr(0, kFrmtSize);
+    if (addr.off() + 4u * layout.size() < 0xFFFF) {
+        const char* end = layout_in_place(text, mem_at(addr), layout);
+        output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
+        return;
+    }
     char* p = text;
-    for (char c : layout.substr(0, kFrmtSize)) {
+    for (char c : layout) {
         if (c == 'x') {
             p = put_hex(p, readbyte(addr.seg(), addr.off()), 2);
             addr.set_off(static_cast<std::uint16_t>(addr.off() + 1));
