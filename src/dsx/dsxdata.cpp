@@ -146,9 +146,15 @@ void refresh_current() {
 
 }  // namespace
 
+void OffsetBits::hold(std::uint32_t w) {
+    constexpr std::size_t kLeast = 16, kMost = kBits / 64;
+    words_.resize(std::min(kMost, std::max({std::size_t{w} + 1, 2 * words_.size(), kLeast})));
+}
+
 void OffsetBits::set_range(std::uint32_t from, std::uint32_t to) {
     if (from >= to) return;
     const std::uint32_t first = from >> 6, last = (to - 1) >> 6;
+    if (last >= words_.size()) hold(last);
     const std::uint64_t head = ~std::uint64_t{0} << (from & 63);
     const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
     if (first == last) {

@@ -31,22 +31,39 @@ constexpr int DL_VAR = 1, DL_CONST = 4, DL_NONE = 5;
 
 // A mark for each offset of a segment's 64 KB, in 64-bit words; made (all
 // clear) at its first use, so that a segment without such marks costs
-// nothing. A range is set a word at a time.
+// nothing. The words are held only up to the highest mark set so far (a
+// segment is mostly far shorter than 64 KB, and a program has dozens):
+// the marks beyond read as clear. A range is set a word at a time.
 class OffsetBits {
 public:
     static constexpr std::uint32_t kBits = 0x10000;
-    bool empty() const { return words_.empty(); }
-    std::uint32_t size() const { return empty() ? 0 : kBits; }
-    void make() { words_.assign(kBits / 64, 0); }
-    bool operator[](std::uint32_t x) const { return (words_[x >> 6] >> (x & 63)) & 1u; }
+    bool empty() const { return !made_; }
+    std::uint32_t size() const { return made_ ? kBits : 0; }
+    void make() {
+        made_ = true;
+        words_.clear();
+    }
+    bool operator[](std::uint32_t x) const {
+        const std::uint32_t w = x >> 6;
+        return w < words_.size() && ((words_[w] >> (x & 63)) & 1u);
+    }
     void set(std::uint32_t x, bool value) {
+        const std::uint32_t w = x >> 6;
+        if (w >= words_.size()) {
+            if (!value) return;
+            hold(w);
+        }
         const std::uint64_t bit = std::uint64_t{1} << (x & 63);
-        words_[x >> 6] = value ? words_[x >> 6] | bit : words_[x >> 6] & ~bit;
+        words_[w] = value ? words_[w] | bit : words_[w] & ~bit;
     }
     // Sets the marks of [from, to), to <= kBits.
     void set_range(std::uint32_t from, std::uint32_t to);
 
 private:
+    // Holds the words up to word w, clear (at least doubling what it held).
+    void hold(std::uint32_t w);
+
+    bool made_ = false;
     std::vector<std::uint64_t> words_;
 };
 

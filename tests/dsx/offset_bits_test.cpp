@@ -34,4 +34,21 @@ TEST(OffsetBits, SetClearsAsWellAsMarks) {
     EXPECT_EQ(bits.size(), dsx::OffsetBits::kBits);
 }
 
+// The words are held only up to the highest mark: marks far beyond, single
+// or in a range, and clearing beyond them, read back as set.
+TEST(OffsetBits, MarksBeyondTheWordsHeldReadBack) {
+    dsx::OffsetBits bits;
+    bits.make();
+    EXPECT_FALSE(bits[0xFFFF]);
+    bits.set(0xFFFF, false);  // nothing held: stays clear
+    bits.set(3, true);
+    bits.set(40000, true);
+    bits.set_range(0xFFC0, 0x10000);
+    for (std::uint32_t x = 0; x < dsx::OffsetBits::kBits; ++x)
+        ASSERT_EQ(bits[x], x == 3 || x == 40000 || x >= 0xFFC0) << x;
+    bits.make();  // made again: all clear
+    EXPECT_FALSE(bits[3]);
+    EXPECT_FALSE(bits[0xFFFF]);
+}
+
 }  // namespace
