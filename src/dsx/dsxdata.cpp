@@ -117,15 +117,21 @@ void clear_inside(Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
     }
 }
 
+// The entry found last, by its segment value: most questions are about the
+// segment asked about last. An entry keeps its segment value and its index
+// until the table is cleared (dsxdata_reset).
+struct FoundEntry {
+    std::uint16_t seg = 0;
+    int index = -1;
+} found_last;
+
 // Index of the entry of `seg`, or -1.
 int find_entry(std::uint16_t seg) {
-    // Most questions are about the segment asked about last.
-    static std::size_t last = 0;
-    if (last < SegTab.size() && SegTab[last].seg_addrs == seg) return static_cast<int>(last);
+    if (found_last.index >= 0 && found_last.seg == seg) return found_last.index;
     for (std::size_t i = 0; i < SegTab.size(); ++i) {
         if (SegTab[i].seg_addrs != seg) continue;
-        last = i;
-        return static_cast<int>(i);
+        found_last = FoundEntry{seg, static_cast<int>(i)};
+        return found_last.index;
     }
     return -1;
 }
@@ -168,6 +174,7 @@ void OffsetBits::set_range(std::uint32_t from, std::uint32_t to) {
 
 void dsxdata_reset() {
     SegTab.clear();
+    found_last = FoundEntry{};
     SegNmbr = 0;
     CrntSeg = 0;
     CrntDataSize = DataOutside = 0;
