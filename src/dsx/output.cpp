@@ -44,10 +44,20 @@ void check_written(bool ok) {
 
 bool is_lst() { return options.outformat == OUT_LST; }
 
+// The title line of every page, "header  Page n     date time", in pieces:
+// a long listing has hundreds of pages.
 void outputpage() {
     outputnl();
     seekheaderfield();
-    output("%s  Page %d     %s %s", options.header, curpagenum, the_date, the_time);
+    output_text(options.header);
+    char page[32] = "  Page ";
+    constexpr std::size_t kHead = 7;
+    const auto end = std::to_chars(page + kHead, page + sizeof page, curpagenum).ptr;
+    output_text(std::string_view(page, static_cast<std::size_t>(end - page)));
+    output_text("     ");
+    output_text(the_date);
+    output_text(" ");
+    output_text(the_time);
     outputnl();
     outputnl();
 }
