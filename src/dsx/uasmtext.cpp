@@ -421,8 +421,8 @@ std::string_view getcmdname(int cod) {
 }
 
 void outputind(unsigned ind, const std::string& name) {
-    static constexpr const char* kText[8] = {"[BX+SI", "[BX+DI", "[BP+SI", "[BP+DI", "[SI", "[DI", "[BP", "[BX"};
-    output_text(ind < 8 ? kText[ind] : "[???");
+    static constexpr std::string_view kText[8] = {"[BX+SI", "[BX+DI", "[BP+SI", "[BP+DI", "[SI", "[DI", "[BP", "[BX"};
+    output_text(ind < 8 ? kText[ind] : std::string_view("[???"));
     output_text(name);
     output_text("]");
 }
