@@ -141,11 +141,29 @@ std::string quoted(const std::uint8_t* p, std::size_t n) {
     return s;
 }
 
+// "XX " for each of n bytes, a piece of up to 16 of them at a time.
 void hex_bytes(std::uint32_t from, std::uint32_t n) {
-    for (std::uint32_t k = 0; k < n; ++k) {
-        output_byte(data_byte(from + k));
-        output_text(" ");
+    char text[3 * 16 + 16];  // and room for the writer's widest fixed-size copy
+    for (std::uint32_t k = 0; k < n;) {
+        char* p = text;
+        for (const std::uint32_t stop = std::min(n, k + 16); k < stop; ++k) {
+            p = put_hex_byte(p, data_byte(from + k));
+            *p++ = ' ';
+        }
+        output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
     }
+}
+
+// "XXXX " for each of n words from the current address (n <= WordsNumber).
+void hex_words(std::uint32_t n) {
+    char text[5 * WordsNumber + 16];
+    char* p = text;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint16_t w = word_at(here() + 2 * k);
+        p = put_hex_byte(put_hex_byte(p, static_cast<std::uint8_t>(w >> 8)), static_cast<std::uint8_t>(w));
+        *p++ = ' ';
+    }
+    output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
 }
 
 }  // namespace
@@ -274,21 +292,10 @@ void PrintVarArea() {
 
 void PrintByteArea() { hex_bytes(here(), std::min(BytesNumber, CrntFieldLen)); }
 
-void PrintWordArea() {
-    const std::uint32_t n = words_on_line();
-    for (std::uint32_t k = 0; k < n; ++k) {
-        output_word(word_at(here() + 2 * k));
-        output_text(" ");
-    }
-}
+void PrintWordArea() { hex_words(words_on_line()); }
 
 // A doubleword as its two words, the offset word first, as in memory.
-void PrintDwordArea() {
-    for (std::uint32_t k = 0; k < 2; ++k) {
-        output_word(word_at(here() + 2 * k));
-        output_text(" ");
-    }
-}
+void PrintDwordArea() { hex_words(2); }
 
 void PrintStringArea() { hex_bytes(here(), std::min(BytesNumber, StrLen)); }
 

@@ -407,6 +407,11 @@ void output_prc_end(std::uint16_t proc_index) {
 
 void output_byte(std::uint8_t value) { output_text(std::string_view(&kHexPairs[2u * value], 2)); }
 
+char* put_hex_byte(char* p, std::uint8_t value) {
+    std::memcpy(p, &kHexPairs[2u * value], 2);
+    return p + 2;
+}
+
 void output_word(std::uint16_t value) {
     output_byte(static_cast<std::uint8_t>(value >> 8));
     output_byte(static_cast<std::uint8_t>(value));

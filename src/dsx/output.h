@@ -88,6 +88,8 @@ void output_ext_prc(std::uint16_t proc_index);
 void output_prc_end(std::uint16_t proc_index);
 
 void output_byte(std::uint8_t value);
+// The two hex digits of a byte at p; returns the end.
+char* put_hex_byte(char* p, std::uint8_t value);
 void output_word(std::uint16_t value);
 void output_hex(std::uint16_t value);
 // The assembler hex constant text of output_hex.
