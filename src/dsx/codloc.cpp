@@ -369,7 +369,7 @@ void prcopen() {
         return;
     }
     check_kbd();
-    show_procedure(prcfind1(cur_prc.cur.seg(), cur_prc.cur.off()));
+    show_procedure(index);  // the entry at cur_prc.cur
     Put_relat_len();
     if (p.flg & PRC_START) output_entrypoint();
     output_prc_head(index, prcsizetext(p.flg));
