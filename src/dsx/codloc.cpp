@@ -144,7 +144,8 @@ Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t 
     if (!ready) fatal(0, "At lbldef %d '%s'", __LINE__, __FILE_NAME__);
     const num key = num::make(seg, off);
     if (key == kEndMarker) return &(unrecorded_label = Lbltab{});
-    const std::size_t i = locbsearch(key, lbltab.data(), lbltab.size(), key_of<Lbltab>, lblins);
+    // Most labels are the targets of short jumps, next to the cursor.
+    const std::size_t i = locbsearch_near(key, lbltab.data(), lbltab.size(), lblinfo.next, key_of<Lbltab>, lblins);
     Lbltab& l = lbltab[i];
     l.flg |= flags;
     ++l.nref;
@@ -190,6 +191,12 @@ Prctab* prcfind(std::uint16_t seg, std::uint16_t off) {
 std::uint16_t lblfind1(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At lblfind %d '%s'", __LINE__, __FILE_NAME__);
     const std::size_t i = locbsearch(num::make(seg, off), lbltab.data(), lbltab.size(), key_of<Lbltab>, nullfun);
+    return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
+}
+
+std::uint16_t lblfind1_near(std::uint16_t seg, std::uint16_t off) {
+    const std::size_t i =
+        locbsearch_near(num::make(seg, off), lbltab.data(), lbltab.size(), lblinfo.next, key_of<Lbltab>, nullfun);
     return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
 }
 
@@ -325,7 +332,7 @@ void output_equ_back(const std::string& name, std::uint16_t off, std::uint16_t e
     seeklablfield();
     output_text(name);
     seekcodefield();
-    output("equ");
+    output_text("equ");
     seekargsfield();
     output("$-%s", getnum(static_cast<std::uint16_t>(end + 1u - off)));
     outputnl();
@@ -362,7 +369,7 @@ void prcopen() {
         return;
     }
     check_kbd();
-    show_procedure(prcfind1(cur_prc.cur.seg(), cur_prc.cur.off()));
+    show_procedure(index);  // the entry at cur_prc.cur
     Put_relat_len();
     if (p.flg & PRC_START) output_entrypoint();
     output_prc_head(index, prcsizetext(p.flg));

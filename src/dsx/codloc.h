@@ -99,6 +99,9 @@ Lbltab* lblfind(std::uint16_t seg, std::uint16_t off);
 Prctab* prcfind(std::uint16_t seg, std::uint16_t off);
 std::uint16_t lblfind1(std::uint16_t seg, std::uint16_t off);
 std::uint16_t prcfind1(std::uint16_t seg, std::uint16_t off);
+// lblfind1 for an address near the walk (a jump's target): the search
+// starts at the table's cursor.
+std::uint16_t lblfind1_near(std::uint16_t seg, std::uint16_t off);
 // Taking back one definition.
 void lblundef(std::uint16_t seg, std::uint16_t off);
 void prcundef(std::uint16_t seg, std::uint16_t off);

@@ -81,14 +81,14 @@ void map_set(Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
 // A sure constant is no variable.
 std::uint8_t var_of(std::uint8_t type) { return type == VAR_SURE_CONST ? VAR_NONE : type; }
 
-bool bit_at(const std::vector<bool>& bits, std::uint32_t x) { return x < bits.size() && bits[x]; }
+bool bit_at(const OffsetBits& bits, std::uint32_t x) { return x < bits.size() && bits[x]; }
 
-void set_bit(std::vector<bool>& bits, std::uint32_t x, bool value) {
+void set_bit(OffsetBits& bits, std::uint32_t x, bool value) {
     if (bits.empty()) {
         if (!value) return;
-        bits.assign(0x10000, false);
+        bits.make();
     }
-    if (x < bits.size()) bits[x] = value;
+    if (x < bits.size()) bits.set(x, value);
 }
 
 // The bytes a variable of a map type covers.
@@ -117,15 +117,21 @@ void clear_inside(Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
     }
 }
 
+// The entry found last, by its segment value: most questions are about the
+// segment asked about last. An entry keeps its segment value and its index
+// until the table is cleared (dsxdata_reset).
+struct FoundEntry {
+    std::uint16_t seg = 0;
+    int index = -1;
+} found_last;
+
 // Index of the entry of `seg`, or -1.
 int find_entry(std::uint16_t seg) {
-    // Most questions are about the segment asked about last.
-    static std::size_t last = 0;
-    if (last < SegTab.size() && SegTab[last].seg_addrs == seg) return static_cast<int>(last);
+    if (found_last.index >= 0 && found_last.seg == seg) return found_last.index;
     for (std::size_t i = 0; i < SegTab.size(); ++i) {
         if (SegTab[i].seg_addrs != seg) continue;
-        last = i;
-        return static_cast<int>(i);
+        found_last = FoundEntry{seg, static_cast<int>(i)};
+        return found_last.index;
     }
     return -1;
 }
@@ -146,8 +152,29 @@ void refresh_current() {
 
 }  // namespace
 
+void OffsetBits::hold(std::uint32_t w) {
+    constexpr std::size_t kLeast = 16, kMost = kBits / 64;
+    words_.resize(std::min(kMost, std::max({std::size_t{w} + 1, 2 * words_.size(), kLeast})));
+}
+
+void OffsetBits::set_range(std::uint32_t from, std::uint32_t to) {
+    if (from >= to) return;
+    const std::uint32_t first = from >> 6, last = (to - 1) >> 6;
+    if (last >= words_.size()) hold(last);
+    const std::uint64_t head = ~std::uint64_t{0} << (from & 63);
+    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
+    if (first == last) {
+        words_[first] |= head & tail;
+        return;
+    }
+    words_[first] |= head;
+    for (std::uint32_t w = first + 1; w < last; ++w) words_[w] = ~std::uint64_t{0};
+    words_[last] |= tail;
+}
+
 void dsxdata_reset() {
     SegTab.clear();
+    found_last = FoundEntry{};
     SegNmbr = 0;
     CrntSeg = 0;
     CrntDataSize = DataOutside = 0;
@@ -185,7 +212,7 @@ void NewDataSeg(std::uint16_t addrs) {
     Seg_Tab t;
     const std::uint32_t offsets = seg_top(addrs) + 1u;  // 65,536 when top is 0xFFFF
     t.map.assign((offsets + 3) / 4, 0);
-    t.code.assign(0x10000, false);
+    t.code.make();
     t.seg_addrs = addrs;
     SegTab.push_back(std::move(t));
     SegNmbr = static_cast<std::uint16_t>(SegTab.size());
@@ -267,7 +294,7 @@ void Clear_Text_Marks(std::uint16_t seg, std::uint32_t from, std::uint32_t to) {
     for (std::uint32_t x = from; x < to && x < t.shape.size(); ++x) {
         if (!t.shape[x] || bit_at(t.named, x) || map_get(t, x) != VAR_BYTE) continue;
         map_set(t, x, VAR_NONE);
-        t.shape[x] = false;
+        t.shape.set(x, false);
     }
 }
 
@@ -337,15 +364,15 @@ void mark_code() {
     const int i = find_entry(asmcmd_ptr->adr.seg());
     if (i < 0) return;
     Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
-    if (t.start.empty()) t.start.assign(0x10000, false);
-    t.start[asmcmd_ptr->adr.off()] = true;
+    if (t.start.empty()) t.start.make();
+    t.start.set(asmcmd_ptr->adr.off(), true);
     const std::uint16_t from = asmcmd_ptr->adr.off(), to = cur_addr.off();
     if (from <= to) {
-        std::fill(t.code.begin() + from, t.code.begin() + to, true);
+        t.code.set_range(from, to);
         return;
     }
     // The instruction runs over the end of the segment's 64 KB.
-    for (std::uint16_t off = from; off != to; ++off) t.code[off] = true;
+    for (std::uint16_t off = from; off != to; ++off) t.code.set(off, true);
 }
 
 }  // namespace
@@ -389,8 +416,8 @@ void Set_Table_Words(std::uint16_t seg, std::uint32_t from, std::uint32_t to) {
     const int i = find_entry(seg);
     if (i < 0) return;
     auto& table = SegTab[static_cast<std::size_t>(i)].table;
-    if (table.empty()) table.assign(0x10000, false);
-    for (std::uint32_t off = from; off < to && off < table.size(); ++off) table[off] = true;
+    if (table.empty()) table.make();
+    for (std::uint32_t off = from; off < to && off < table.size(); ++off) table.set(off, true);
 }
 
 std::uint32_t Next_Table_Word(std::uint16_t seg, std::uint32_t from, std::uint32_t last) {
@@ -429,7 +456,7 @@ void Print_EQU() {
         seeklablfield();
         output_text(Make_name(4, 0, static_cast<std::uint16_t>(v)));
         seekcodefield();
-        output("=");
+        output_text("=");
         seekargsfield();
         output_hex(static_cast<std::uint16_t>(v));
     }
@@ -837,7 +864,7 @@ void drop_unnamed_guesses(Seg_Tab& t) {
     for (std::uint32_t x = 0; x < t.framed.size(); ++x) {
         if (!t.framed[x] || bit_at(t.named, x)) continue;
         if (x < t.map.size() * 4) map_set(t, x, VAR_NONE);
-        t.framed[x] = false;
+        t.framed.set(x, false);
     }
 }
 

@@ -29,6 +29,44 @@ constexpr int NV_END = 3;    // nothing more
 // Kinds Decide_last gives a memory operand.
 constexpr int DL_VAR = 1, DL_CONST = 4, DL_NONE = 5;
 
+// A mark for each offset of a segment's 64 KB, in 64-bit words; made (all
+// clear) at its first use, so that a segment without such marks costs
+// nothing. The words are held only up to the highest mark set so far (a
+// segment is mostly far shorter than 64 KB, and a program has dozens):
+// the marks beyond read as clear. A range is set a word at a time.
+class OffsetBits {
+public:
+    static constexpr std::uint32_t kBits = 0x10000;
+    bool empty() const { return !made_; }
+    std::uint32_t size() const { return made_ ? kBits : 0; }
+    void make() {
+        made_ = true;
+        words_.clear();
+    }
+    bool operator[](std::uint32_t x) const {
+        const std::uint32_t w = x >> 6;
+        return w < words_.size() && ((words_[w] >> (x & 63)) & 1u);
+    }
+    void set(std::uint32_t x, bool value) {
+        const std::uint32_t w = x >> 6;
+        if (w >= words_.size()) {
+            if (!value) return;
+            hold(w);
+        }
+        const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+        words_[w] = value ? words_[w] | bit : words_[w] & ~bit;
+    }
+    // Sets the marks of [from, to), to <= kBits.
+    void set_range(std::uint32_t from, std::uint32_t to);
+
+private:
+    // Holds the words up to word w, clear (at least doubling what it held).
+    void hold(std::uint32_t w);
+
+    bool made_ = false;
+    std::vector<std::uint64_t> words_;
+};
+
 // One segment with a variable map. Offsets and iterator positions are
 // 32-bit: a segment may hold 65,536 bytes, one more than a 16-bit offset
 // can count to.
@@ -40,26 +78,26 @@ struct Seg_Tab {
     std::uint16_t seg_addrs = 0;     // the segment value
     // Offsets that the data pass decoded as instruction bytes: a variable
     // there is never written as a data line, so it is not named.
-    std::vector<bool> code;
+    OffsetBits code;
     // Offsets at which the data pass decoded an instruction, and the bytes
     // of the near jump tables it read (code addresses, one word to a line,
     // never text): each made at its first mark, so that a segment without
     // code or tables costs nothing.
-    std::vector<bool> start;
-    std::vector<bool> table;
+    OffsetBits start;
+    OffsetBits table;
     // Marks that only shape the data lines: a string's first byte found by
     // the scan of the data stretches, a pointer table's first word. Nothing
     // in the code addresses them, so the listing names one only when an
     // immediate or a pointer table names it (`named`). Made at first use.
-    std::vector<bool> shape;
-    std::vector<bool> named;
+    OffsetBits shape;
+    OffsetBits named;
     // The words of pointer tables: addresses of the segment's own data,
     // written by name, never read as text.
-    std::vector<bool> pointer;
+    OffsetBits pointer;
     // Variables that only marks made in a COM program's frame (a segment
     // register lost, see Com_Frame) placed: the program may have addressed
     // another segment there, so they do not stop the decoding of code.
-    std::vector<bool> framed;
+    OffsetBits framed;
 };
 
 extern std::vector<Seg_Tab> SegTab;

@@ -428,8 +428,8 @@ void outputcmnt_int() {
         case IC_BIOS:
             seekcmntfield();
             if (FncFlag) {
-                output("; BIOS Service ");
-                output("func ( ah ) = ");
+                output_text("; BIOS Service ");
+                output_text("func ( ah ) = ");
                 output_hex(Func());
                 next_comment_line();
             }
@@ -437,7 +437,7 @@ void outputcmnt_int() {
         case IC_DOS_INTR: seekcmntfield(); break;
         case IC_DOS_FUNC:
             seekcmntfield();
-            output("; DOS func ( ah ) = ");
+            output_text("; DOS func ( ah ) = ");
             output_hex(Func());
             next_comment_line();
             break;

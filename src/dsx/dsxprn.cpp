@@ -141,19 +141,32 @@ std::string quoted(const std::uint8_t* p, std::size_t n) {
     return s;
 }
 
+// "XX " for each of n bytes, a piece of up to 16 of them at a time.
 void hex_bytes(std::uint32_t from, std::uint32_t n) {
-    for (std::uint32_t k = 0; k < n; ++k) {
-        output_byte(data_byte(from + k));
-        output(" ");
+    char text[3 * 16 + 16];  // and room for the writer's widest fixed-size copy
+    for (std::uint32_t k = 0; k < n;) {
+        char* p = text;
+        for (const std::uint32_t stop = std::min(n, k + 16); k < stop; ++k) {
+            p = put_hex_byte(p, data_byte(from + k));
+            *p++ = ' ';
+        }
+        output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
     }
 }
 
-}  // namespace
-
-std::string hex_dword(std::uint32_t value) {
-    const std::string digits = kv::format("%lX", static_cast<unsigned long>(value));
-    return (digits[0] >= 'A' ? "0" : "") + digits + (value >= 10 ? "h" : "");
+// "XXXX " for each of n words from the current address (n <= WordsNumber).
+void hex_words(std::uint32_t n) {
+    char text[5 * WordsNumber + 16];
+    char* p = text;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint16_t w = word_at(here() + 2 * k);
+        p = put_hex_byte(put_hex_byte(p, static_cast<std::uint8_t>(w >> 8)), static_cast<std::uint8_t>(w));
+        *p++ = ' ';
+    }
+    output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
 }
+
+}  // namespace
 
 // ---- The line printers ----------------------------------------------------------
 
@@ -170,9 +183,9 @@ void PrintByteVar() {
 
 void PrintWordVar() {
     const std::vector<WordItem> items = line_words();
-    output("dw\t");
+    output_text("dw\t");
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k) output(", ");
+        if (k) output_text(", ");
         output_text(items[k].text);
         skip(2);
     }
@@ -183,18 +196,26 @@ void PrintDwordVar() {
     const std::uint16_t a = word_at(at), b = word_at(at + 2u);
     skip(4);
     if (!IsReloc(static_cast<std::uint16_t>(at + 2))) {
-        output("dd\t%s", hex_dword(static_cast<std::uint32_t>(b) << 16 | a));
+        char text[32] = "dd\t";  // room for the writer's widest fixed-size copy
+        const char* end = put_hex_const(text + 3, static_cast<std::uint32_t>(b) << 16 | a);
+        output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
         return;
     }
     if (IsDataSeg(b)) {
         std::string name = var_name(b, a);
         if (name.empty()) name = code_name(b, a);
         if (!name.empty()) {
-            output("dd\t%s:%s", segmentname(b), name);
+            output_text("dd\t");
+            output_text(segmentname(b));
+            output_text(":");
+            output_text(name);
             return;
         }
     }
-    output("dw\t%s, %s", IsReloc(at) ? segvaluename(a) : hex_text(a), segvaluename(b));
+    output_text("dw\t");
+    output_text(IsReloc(at) ? segvaluename(a) : hex_text(a));
+    output_text(", ");
+    output_text(segvaluename(b));
 }
 
 // A line holds 50 characters; a continuation line 51. A "$" ends its line
@@ -237,7 +258,7 @@ void PrintStringArrayVar() {
     output("db\t%u dup (", DupNmbr);
     for (std::size_t from = 0; from < SubStrLen;) {
         const StrPiece piece = is_str(SubStr.data(), SubStrLen, from);
-        if (from) output(", ");
+        if (from) output_text(", ");
         if (piece.quoted) {
             output_text(quoted(SubStr.data() + from, piece.len));
         } else {
@@ -247,7 +268,7 @@ void PrintStringArrayVar() {
         }
         from += piece.len;
     }
-    output(")");
+    output_text(")");
     skip(DupNmbr * SubStrLen);
 }
 
@@ -271,42 +292,31 @@ void PrintVarArea() {
 
 void PrintByteArea() { hex_bytes(here(), std::min(BytesNumber, CrntFieldLen)); }
 
-void PrintWordArea() {
-    const std::uint32_t n = words_on_line();
-    for (std::uint32_t k = 0; k < n; ++k) {
-        output_word(word_at(here() + 2 * k));
-        output(" ");
-    }
-}
+void PrintWordArea() { hex_words(words_on_line()); }
 
 // A doubleword as its two words, the offset word first, as in memory.
-void PrintDwordArea() {
-    for (std::uint32_t k = 0; k < 2; ++k) {
-        output_word(word_at(here() + 2 * k));
-        output(" ");
-    }
-}
+void PrintDwordArea() { hex_words(2); }
 
 void PrintStringArea() { hex_bytes(here(), std::min(BytesNumber, StrLen)); }
 
 void PrintByteArrayArea() {
     output_word(static_cast<std::uint16_t>(DupNmbr));
-    output("[");
+    output_text("[");
     if (DataClass == DC_WORD_RUN)
         output_word(InitNmbr);
     else
         output_byte(static_cast<std::uint8_t>(InitNmbr));
-    output("] ");
+    output_text("] ");
 }
 
 void PrintStringArrayArea() {
     output_word(static_cast<std::uint16_t>(DupNmbr));
-    output("[");
+    output_text("[");
     for (std::uint32_t k = 0; k < SubStrLen; ++k) {
-        if (k) output(" ");
+        if (k) output_text(" ");
         output_byte(SubStr[k]);
     }
-    output("] ");
+    output_text("] ");
 }
 
 void PrintByteSeqArrayArea() { PrintStringArrayArea(); }
@@ -349,18 +359,18 @@ bool qwest_words(std::uint32_t len, std::uint8_t size) { return size != VAR_BYTE
 void PrintQwestArea(std::uint32_t len, std::uint8_t size) {
     if (!is_lst()) return;
     if (len == 1 || (len == 2 && size == VAR_WORD)) {
-        output("?? ");
+        output_text("?? ");
         return;
     }
     output_word(static_cast<std::uint16_t>(qwest_words(len, size) ? len / 2 : len));
-    output("[ ?? ] ");
+    output_text("[ ?? ] ");
 }
 
 void PrintQwestVar(std::uint32_t len, std::uint8_t size) {
     if (len == 2 && size == VAR_WORD)
-        output("dw\t?");
+        output_text("dw\t?");
     else if (len == 1 && size == VAR_BYTE)
-        output("db\t?");
+        output_text("db\t?");
     else if (!qwest_words(len, size))
         output("db\t%u dup (?)", len);
     else
@@ -602,7 +612,7 @@ void print_filler(std::uint16_t start) {
     outputaddr(at);
     outputx(at, "x ");
     seekcodefield();
-    output("nop");
+    output_text("nop");
     outputnl();
 }
 

@@ -51,8 +51,4 @@ void PrintQwestArea(std::uint32_t len, std::uint8_t size);
 // The code field of an area that holds no bytes from the file.
 void PrintQwestVar(std::uint32_t len, std::uint8_t size);
 
-// A doubleword as an assembler hex constant ("%lX", a leading 0 before a
-// letter, "h" from 10 on).
-std::string hex_dword(std::uint32_t value);
-
 }  // namespace dsx

@@ -362,7 +362,7 @@ void seg_out_end(std::uint16_t seg, std::uint16_t end) {
     seeklablfield();
     output_text(segmentname(seg));
     seekcodefield();
-    output("ends");
+    output_text("ends");
     outputnl();
     outputnl();
     outputnl();
@@ -429,14 +429,14 @@ void segoutat() {
         outputnl();
         for (; it != at_targets.end() && num{it->first}.seg() == seg; ++it) {
             seekcodefield();
-            output("org");
+            output_text("org");
             seekargsfield();
-            output_text(getnum(num{it->first}.off()));
+            output_text(num_text(num{it->first}.off()));
             outputnl();
             seeklablfield();
             output_text(it->second);
             seekcodefield();
-            output("label");
+            output_text("label");
             seekargsfield();
             output_text("far");
             outputnl();
@@ -444,7 +444,7 @@ void segoutat() {
         seeklablfield();
         output_text(name);
         seekcodefield();
-        output("ends");
+        output_text("ends");
         outputnl();
     }
 }

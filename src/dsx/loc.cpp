@@ -447,15 +447,24 @@ Locations collect_locations() {
     return l;
 }
 
-// The index in l.locs of the label or procedure at addr, or kNoEntry.
-std::size_t find_reach(const Locations& l, num addr, Locflg kind) {
-    const auto find = [addr](const auto& tab, const std::vector<std::size_t>& of) {
-        using T = typename std::remove_cvref_t<decltype(tab)>::value_type;
-        const std::size_t i = locbsearch(addr, tab.data(), tab.size(), [](const T& e) { return e.n; }, nullfun);
-        return i < of.size() ? of[i] : kNoEntry;  // the end marker is no location
-    };
-    return kind == LOC_LABEL ? find(lbltab, l.of_label) : find(prctab, l.of_proc);
-}
+// The index in l.locs of the label or procedure at addr, or kNoEntry. The
+// definitions come in the order of the walk, and most name a place near the
+// one before: each table's search starts where its last one ended.
+struct ReachFinder {
+    const Locations& l;
+    std::size_t label_hint = 0, proc_hint = 0;
+
+    std::size_t operator()(num addr, Locflg kind) {
+        const auto find = [addr](const auto& tab, const std::vector<std::size_t>& of, std::size_t& hint) {
+            using T = typename std::remove_cvref_t<decltype(tab)>::value_type;
+            const std::size_t i =
+                locbsearch_near(addr, tab.data(), tab.size(), hint, [](const T& e) { return e.n; }, nullfun);
+            if (i != kNoEntry) hint = i;
+            return i < of.size() ? of[i] : kNoEntry;  // the end marker is no location
+        };
+        return kind == LOC_LABEL ? find(lbltab, l.of_label, label_hint) : find(prctab, l.of_proc, proc_hint);
+    }
+};
 
 // The first live location of a run at or after index `from`, or kNoEntry.
 std::size_t first_alive(const std::vector<Reach>& locs, std::size_t from, const Run& run) {
@@ -499,8 +508,9 @@ std::size_t loc_drop_unreached() {
         const std::size_t f = run_first[e.run];
         return !pass_runs[e.run].data || (f != kNoEntry && locs[f].addr <= e.at);
     };
+    ReachFinder find_reach{all};
     for (std::size_t i = 0; i < pass_refs.size(); ++i) {
-        target[i] = find_reach(all, pass_refs[i].target, pass_refs[i].kind);
+        target[i] = find_reach(pass_refs[i].target, pass_refs[i].kind);
         if (target[i] == kNoEntry) continue;
         locs[target[i]].referenced = true;
         if (reached(pass_refs[i])) ++locs[target[i]].live;

@@ -54,6 +54,56 @@ std::size_t locbsearch(num key, const Entry* tab, std::size_t nelem, KeyOf key_o
     return ins(key, pos);
 }
 
+// locbsearch that starts from the entry at `hint` (the table's cursor) and
+// widens its reach in doubling steps until the key is bracketed, then
+// halves inside: the same answer, in a few steps for a key near the cursor
+// (the target of a short jump). Used where most keys lie near the walk.
+template <class Entry, class KeyOf, class Ins>
+std::size_t locbsearch_near(num key, const Entry* tab, std::size_t nelem, std::size_t hint, KeyOf key_of, Ins ins) {
+    if (nelem == 0) return locbsearch(key, tab, nelem, key_of, ins);
+    if (hint >= nelem) hint = nelem - 1;
+    // The position sought lies in [first, last]; tab[last] >= key or last == nelem.
+    std::size_t first = 0, last = nelem;
+    if (key_of(tab[hint]).ul < key.ul) {
+        first = hint + 1;
+        for (std::size_t step = 1;; step *= 2) {
+            const std::size_t probe = hint + step;
+            if (probe >= nelem) break;
+            if (key_of(tab[probe]).ul >= key.ul) {
+                last = probe;
+                break;
+            }
+            first = probe + 1;
+        }
+    } else {
+        last = hint;
+        for (std::size_t step = 1; step <= hint; step *= 2) {
+            const std::size_t probe = hint - step;
+            if (key_of(tab[probe]).ul < key.ul) {
+                first = probe + 1;
+                break;
+            }
+            last = probe;
+        }
+    }
+    std::size_t pos = first;
+    if (last > first) {
+        const Entry* base = tab + first;
+        for (std::size_t len = last - first; len > 1;) {
+            const std::size_t half = len / 2;
+            base = key_of(base[half]).ul < key.ul ? base + half : base;
+            len -= half;
+        }
+        pos = static_cast<std::size_t>(base - tab) + (key_of(*base).ul < key.ul);
+    }
+    if (pos < nelem && key_of(tab[pos]) == key) {
+        locfound = 1;
+        return pos;
+    }
+    locfound = 0;
+    return ins(key, pos);
+}
+
 // A table's capacity starts at its option's figure (a memory budget on DOS)
 // and doubles whenever a program needs more, up to kTableCeiling entries, so
 // that every index stays below 0xFFFF, the index of no entry. False when the

@@ -75,13 +75,14 @@ std::uint16_t word_of(std::uint8_t lo, std::uint8_t hi) { return static_cast<std
 
 bool relocated(num at) { return relocfind1(at.seg(), at.off()) != kNoIndex; }
 
-char* format_num(std::uint16_t i) {
+// The number text in strnum; `end` is set to its terminating zero.
+char* format_num(std::uint16_t i, char*& end) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     char* digits = strnum + 2;
     int n = 1;
     while (n < 4 && (i >> (4 * n))) ++n;
     for (int k = 0; k < n; ++k) digits[k] = kDigits[(i >> (4 * (n - 1 - k))) & 15];
-    char* end = digits + n;
+    end = digits + n;
     if (i > 9) *end++ = 'h';
     *end = '\0';
     if (digits[0] >= 'A' && digits[0] <= 'F') *--digits = '0';
@@ -261,14 +262,27 @@ const char* getreg(unsigned code) {
     return name ? name : "??reg??";
 }
 
-const char* getnum(std::uint16_t i) { return format_num(i); }
-
-const char* getsgnnum(std::int16_t i) {
-    const std::uint16_t magnitude = static_cast<std::uint16_t>(i < 0 ? -i : i);
-    char* text = format_num(magnitude);
-    *--text = i < 0 ? '-' : '+';
-    return text;
+std::string_view reg_text(unsigned code) {
+    const char* name = at_code(kNameOfReg, static_cast<int>(code));
+    return name ? std::string_view(name, 2) : std::string_view("??reg??");
 }
+
+std::string_view num_text(std::uint16_t i) {
+    char* end = nullptr;
+    const char* text = format_num(i, end);
+    return {text, static_cast<std::size_t>(end - text)};
+}
+
+std::string_view sgnnum_text(std::int16_t i) {
+    const std::uint16_t magnitude = static_cast<std::uint16_t>(i < 0 ? -i : i);
+    char* end = nullptr;
+    char* text = format_num(magnitude, end);
+    *--text = i < 0 ? '-' : '+';
+    return {text, static_cast<std::size_t>(end - text)};
+}
+
+const char* getnum(std::uint16_t i) { return num_text(i).data(); }
+const char* getsgnnum(std::int16_t i) { return sgnnum_text(i).data(); }
 
 std::uint16_t Op_reg_sum(int op, std::uint8_t& valid) {
     valid = mem_of(op).ind_reg_prob;

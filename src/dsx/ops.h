@@ -32,10 +32,15 @@ std::uint16_t effective_segreg(std::uint16_t def_seg);
 std::uint16_t ConvRegCode(unsigned code);
 std::uint16_t ConvSegCode(unsigned code);
 const char* getreg(unsigned code);
+// getreg's name with its length, for the listing's pieces.
+std::string_view reg_text(unsigned code);
 
-// Assembler number texts in one shared buffer, valid until the next call.
+// Assembler number texts in one shared buffer, valid until the next call
+// (zero-terminated; the views carry their length).
 const char* getnum(std::uint16_t i);
 const char* getsgnnum(std::int16_t i);
+std::string_view num_text(std::uint16_t i);
+std::string_view sgnnum_text(std::int16_t i);
 
 std::uint16_t Op_reg_sum(int op, std::uint8_t& valid);
 const char* Is_known_port(std::uint16_t port);

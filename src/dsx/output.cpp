@@ -44,10 +44,20 @@ void check_written(bool ok) {
 
 bool is_lst() { return options.outformat == OUT_LST; }
 
+// The title line of every page, "header  Page n     date time", in pieces:
+// a long listing has hundreds of pages.
 void outputpage() {
     outputnl();
     seekheaderfield();
-    output("%s  Page %d     %s %s", options.header, curpagenum, the_date, the_time);
+    output_text(options.header);
+    char page[32] = "  Page ";
+    constexpr std::size_t kHead = 7;
+    const auto end = std::to_chars(page + kHead, page + sizeof page, curpagenum).ptr;
+    output_text(std::string_view(page, static_cast<std::size_t>(end - page)));
+    output_text("     ");
+    output_text(the_date);
+    output_text(" ");
+    output_text(the_time);
     outputnl();
     outputnl();
 }
@@ -129,7 +139,7 @@ void startoutput() {
         for (auto& stop : seek_tab) stop = stop > kLabelStop ? static_cast<std::uint16_t>(stop - kLabelStop) : 0;
     }
     seekgeneralfield();
-    output("PAGE    60,132");
+    output_text("PAGE    60,132");
     // An unpacked program says so on the head's own line, so that the lines
     // and pages below are those of the program as if it had never been packed.
     if (exepack_note.unpacked) {
@@ -144,7 +154,7 @@ void startoutput() {
 void stopoutput() {
     outputnl();
     seekcodefield();
-    output("end");
+    output_text("end");
     seekargsfield();
     output_text("start");
     outputnl();
@@ -251,12 +261,53 @@ void outputaddr(num addr) {
 
 void PrintAddress() { outputaddr(cur_addr); }
 
+namespace {
+
+const char* hex_pair(std::uint8_t b) { return &kHexPairs[2u * b]; }
+
+// outputx's text where every byte the layout reads lies in the segment
+// below FFFFh, read in place: the layout reads at most four bytes for each
+// of its characters.
+char* layout_in_place(char* p, const std::uint8_t* b, std::string_view layout) {
+    for (char c : layout) {
+        if (c == 'x') {
+            std::memcpy(p, hex_pair(b[0]), 2);
+            p += 2;
+            b += 1;
+        } else if (c == 'X') {
+            std::memcpy(p, hex_pair(b[1]), 2);
+            std::memcpy(p + 2, hex_pair(b[0]), 2);
+            p += 4;
+            b += 2;
+        } else if (c == 'd') {
+            std::memcpy(p, hex_pair(b[3]), 2);
+            std::memcpy(p + 2, hex_pair(b[2]), 2);
+            p[4] = ':';
+            std::memcpy(p + 5, hex_pair(b[1]), 2);
+            std::memcpy(p + 7, hex_pair(b[0]), 2);
+            p += 9;
+            b += 4;
+        } else {
+            *p++ = c;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
 void outputx(num addr, std::string_view layout) {
     if (!is_lst()) return;
     // Every layout character gives at most nine characters of text.
     char text[9 * kFrmtSize];
+    layout = layout.substr(0, kFrmtSize);
+    if (addr.off() + 4u * layout.size() < 0xFFFF) {
+        const char* end = layout_in_place(text, mem_at(addr), layout);
+        output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
+        return;
+    }
     char* p = text;
-    for (char c : layout.substr(0, kFrmtSize)) {
+    for (char c : layout) {
         if (c == 'x') {
             p = put_hex(p, readbyte(addr.seg(), addr.off()), 2);
             addr.set_off(static_cast<std::uint16_t>(addr.off() + 1));
@@ -295,7 +346,7 @@ void outputorg(std::uint16_t off) {
     outputnl();
     outputnl();
     seekcodefield();
-    output("org");
+    output_text("org");
     seekargsfield();
     output_text(hex_text(off));
     outputnl();
@@ -328,7 +379,7 @@ void output_prc_head(std::uint16_t proc_index, const std::string& size) {
     seeklablfield();
     output_text(procname(proc_index));
     seekcodefield();
-    output("proc");
+    output_text("proc");
     seekargsfield();
     output_text(size);
     outputnl();
@@ -348,7 +399,7 @@ void output_prc_end(std::uint16_t proc_index) {
     seeklablfield();
     output_text(procname(proc_index));
     seekcodefield();
-    output("endp");
+    output_text("endp");
     outputnl();
     outputnl();
     outputnl();
@@ -356,20 +407,29 @@ void output_prc_end(std::uint16_t proc_index) {
 
 void output_byte(std::uint8_t value) { output_text(std::string_view(&kHexPairs[2u * value], 2)); }
 
+char* put_hex_byte(char* p, std::uint8_t value) {
+    std::memcpy(p, &kHexPairs[2u * value], 2);
+    return p + 2;
+}
+
 void output_word(std::uint16_t value) {
     output_byte(static_cast<std::uint8_t>(value >> 8));
     output_byte(static_cast<std::uint8_t>(value));
 }
 
-std::string hex_text(std::uint16_t value) {
-    char text[8];
-    char* p = text;
-    const int digits = value > 0xFFF ? 4 : value > 0xFF ? 3 : value > 0xF ? 2 : 1;
+char* put_hex_const(char* p, std::uint32_t value) {
+    int digits = 1;
+    while (digits < 8 && (value >> (4 * digits))) ++digits;
     const std::uint32_t first = value >> (4 * (digits - 1));
     if (first >= 10) *p++ = '0';  // a constant starting with a letter
     p = put_hex(p, value, digits);
     if (value > 9) *p++ = 'h';
-    return std::string(text, static_cast<std::size_t>(p - text));
+    return p;
+}
+
+std::string hex_text(std::uint16_t value) {
+    char text[kHexConstSize];
+    return std::string(text, static_cast<std::size_t>(put_hex_const(text, value) - text));
 }
 
 void output_hex(std::uint16_t value) { output_text(hex_text(value)); }

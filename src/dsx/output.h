@@ -88,10 +88,17 @@ void output_ext_prc(std::uint16_t proc_index);
 void output_prc_end(std::uint16_t proc_index);
 
 void output_byte(std::uint8_t value);
+// The two hex digits of a byte at p; returns the end.
+char* put_hex_byte(char* p, std::uint8_t value);
 void output_word(std::uint16_t value);
 void output_hex(std::uint16_t value);
 // The assembler hex constant text of output_hex.
 std::string hex_text(std::uint16_t value);
+// The assembler hex constant of a value of up to 32 bits (a leading 0
+// before a letter, "h" after a value above 9) at p, which has room for
+// kHexConstSize characters; returns the end.
+constexpr std::size_t kHexConstSize = 10;
+char* put_hex_const(char* p, std::uint32_t value);
 std::string month2str(int month);
 // The page-title date and time texts of a moment.
 std::string date_text(const std::tm& t);

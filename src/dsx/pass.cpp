@@ -27,14 +27,12 @@ namespace {
 std::uint16_t old_seg_end = 0;
 bool stretched = false;
 
-// Progress display state.
+// Progress display state; its pass and next step are progress_gate.
 struct Progress {
     bool sized = false;
     bool units16 = false;
     std::uint32_t size = 1;
     int shown = -1;
-    int shown_pass = 0;
-    std::uint32_t next_at = 0;  // see next_percent_at
 } progress;
 
 bool is_middle_pass() { return options.pass != 1 && !is_last_pass(); }
@@ -195,6 +193,7 @@ void pass_reset() {
     old_seg_end = 0;
     stretched = false;
     progress = Progress{};
+    progress_gate = ProgressGate{};
 }
 
 void pass() {
@@ -242,10 +241,9 @@ std::uint32_t next_percent_at() {
 
 }  // namespace
 
-void Put_relat_len() {
-    check_kbd();
-    // Most instructions stay below the next percentage.
-    if (options.pass == progress.shown_pass && cur_addr.linear() < progress.next_at) return;
+ProgressGate progress_gate;
+
+void progress_step() {
     if (!progress.sized) {
         progress.sized = true;
         const std::uint32_t size = getLastAddr().linear() - getStartAddr().linear();
@@ -258,13 +256,13 @@ void Put_relat_len() {
     std::uint32_t done = cur > start ? cur - start : 0;
     if (progress.units16) done /= 16;
     const int pct = static_cast<int>(std::min<std::uint64_t>(100, std::uint64_t{done} * 100 / progress.size));
-    if (pct > progress.shown || options.pass != progress.shown_pass) {
+    if (pct > progress.shown || options.pass != progress_gate.pass) {
         kv::con_puts_at(49, 16, "   (%)");
         kv::con_puts_at(49, 16, kv::format("%d", pct));
         progress.shown = pct;
-        progress.shown_pass = options.pass;
+        progress_gate.pass = options.pass;
     }
-    progress.next_at = next_percent_at();
+    progress_gate.next_at = next_percent_at();
 }
 
 }  // namespace dsx

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+#include "dsx/dsxscr.h"
+#include "dsx/file.h"
+#include "dsx/main.h"
+
 namespace dsx {
 
 // Recovery codes.
@@ -38,6 +42,22 @@ void pass();
 void parsecodeseg();
 void parsedataseg();
 void parsestackseg();
-void Put_relat_len();
+// The progress display's next step: the pass it shows and the linear
+// address from which it shows the next percentage.
+struct ProgressGate {
+    std::uint8_t pass = 0;
+    std::uint32_t next_at = 0;
+};
+extern ProgressGate progress_gate;
+void progress_step();
+
+// Between units of work: polls for ESC and shows the progress of the pass.
+// Inline: it is called for every instruction of every pass, and most calls
+// stay below the next percentage.
+inline void Put_relat_len() {
+    check_kbd();
+    if (options.pass == progress_gate.pass && cur_addr.linear() < progress_gate.next_at) return;
+    progress_step();
+}
 
 }  // namespace dsx

@@ -151,7 +151,7 @@ void set_comment(int code) {
 
 std::int16_t as_signed(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-const char* size_prefix(int w) {
+std::string_view size_prefix(int w) {
     switch (w) {
         case SZ_BYTE: return "Byte Ptr ";
         case SZ_WORD: return "Word Ptr ";
@@ -197,7 +197,7 @@ void output_direct(const Asmcmd& a, const operand& o, const OpName& n) {
         return;
     }
     output_text("[ ");
-    output_text(getnum(o.op.mem.disp.off()));
+    output_text(num_text(o.op.mem.disp.off()));
     output_text(" ]");
 }
 
@@ -224,7 +224,7 @@ void output_memory(const operand& o, int w, const OpName& n) {
     Asmcmd& a = *asmcmd_ptr;
     output_text(size_prefix(w));
     if (a.seg != kNoSeg) {
-        output_text(getreg(a.seg));
+        output_text(reg_text(a.seg));
         output_text(":");
     }
     if (o.mode == OP_DIRECT)
@@ -266,9 +266,9 @@ void output_immediate(const operand& o, const OpName& n) {
         return;
     }
     if ((m.flg & MF_SIGNEXT) || (a.fixup_typ & FIX_SIGNEXT))
-        output_text(getsgnnum(as_signed(m.disp.off())));
+        output_text(sgnnum_text(as_signed(m.disp.off())));
     else
-        output_text(getnum(m.disp.off()));
+        output_text(num_text(m.disp.off()));
 }
 
 std::uint16_t cur_segment() { return cur_addr.seg(); }
@@ -277,17 +277,19 @@ std::uint16_t cur_segment() { return cur_addr.seg(); }
 // (no entry: a run of code whose definitions were taken back; or an entry
 // the walk never reached, inside a decoded instruction) is written relative
 // to the instruction, "$+n", which assembles to the same bytes.
-bool output_relative(const char* kind, std::uint16_t seg, std::uint16_t off) {
+bool output_relative(std::string_view kind, std::uint16_t seg, std::uint16_t off) {
     if (seg != cur_segment()) return false;
     const int d = as_signed(static_cast<std::uint16_t>(off - asmcmd_ptr->adr.off()));
     const std::uint16_t magnitude = static_cast<std::uint16_t>(d < 0 ? -d : d);
-    output("%s$%s%s", kind, d < 0 ? "-" : "+", getnum(magnitude));
+    output_text(kind);
+    output_text(d < 0 ? "$-" : "$+");
+    output_text(num_text(magnitude));
     return true;
 }
 
 // A jump or call target by its name, or relative where the listing does not
 // define that name.
-void output_target(const char* kind, std::uint16_t seg, std::uint16_t off, bool defined, const std::string& name) {
+void output_target(std::string_view kind, std::uint16_t seg, std::uint16_t off, bool defined, const std::string& name) {
     if (!defined && output_relative(kind, seg, off)) return;
     if (!defined) segatdef(seg, off, name);  // outside the image: defined in a segment at its frame
     output_text(kind);
@@ -304,12 +306,12 @@ bool near_jmp_kept_near(const operand& o) {
     return static_cast<std::uint16_t>(o.op.mem.disp.off() - next) == 127;
 }
 
-void output_label(const char* kind, std::uint16_t seg, std::uint16_t off) {
-    const std::uint16_t i = lblfind1(seg, off);
+void output_label(std::string_view kind, std::uint16_t seg, std::uint16_t off) {
+    const std::uint16_t i = lblfind1_near(seg, off);
     output_target(kind, seg, off, i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN), labelname(i));
 }
 
-void output_proc(const char* kind, std::uint16_t seg, std::uint16_t off) {
+void output_proc(std::string_view kind, std::uint16_t seg, std::uint16_t off) {
     const std::uint16_t i = prcfind1(seg, off);
     output_target(kind, seg, off, i != 0xFFFF && (prctab[i].flg & PRC_WRITTEN), procname(i));
 }
@@ -329,7 +331,7 @@ void output_operands() {
     if (a.argnum == 0) return;
     seekargsfield();
     if (a.cmd == CMD_ESC) {
-        output_text(getnum(esc_number(a)));
+        output_text(num_text(esc_number(a)));
         output_text(",");
     }
     outputop(0, a.size);
@@ -419,8 +421,8 @@ std::string_view getcmdname(int cod) {
 }
 
 void outputind(unsigned ind, const std::string& name) {
-    static constexpr const char* kText[8] = {"[BX+SI", "[BX+DI", "[BP+SI", "[BP+DI", "[SI", "[DI", "[BP", "[BX"};
-    output_text(ind < 8 ? kText[ind] : "[???");
+    static constexpr std::string_view kText[8] = {"[BX+SI", "[BX+DI", "[BP+SI", "[BP+DI", "[SI", "[DI", "[BP", "[BX"};
+    output_text(ind < 8 ? kText[ind] : std::string_view("[???"));
     output_text(name);
     output_text("]");
 }
@@ -429,7 +431,7 @@ void outputop_named(int i, int w, const OpName& name) {
     const operand& o = asmcmd_ptr->operand[i];
     const num target = o.op.mem.disp;
     switch (o.mode) {
-        case OP_REG: output_text(getreg(o.op.reg)); break;
+        case OP_REG: output_text(reg_text(o.op.reg)); break;
         case OP_INDEX:
         case OP_DIRECT: output_memory(o, w, name); break;
         case OP_IMM: output_immediate(o, name); break;
@@ -438,7 +440,7 @@ void outputop_named(int i, int w, const OpName& name) {
         case OP_FAR_PRC: output_proc("far ptr ", target.seg(), target.off()); break;
         case OP_SHORT_LBL: output_label("short ", cur_segment(), target.off()); break;
         case OP_FAR_LBL: output_label("far ptr ", target.seg(), target.off()); break;
-        default: output("?? op ??"); break;
+        default: output_text("?? op ??"); break;
     }
 }
 
