@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "common/hostfile.h"
 #include "common/msgfmt.h"
 #include "common/status.h"
@@ -27,11 +29,14 @@ namespace dsx {
 
 namespace {
 
-// A zeroed space. calloc takes memory this large fresh from the host, whose
-// pages are zero already: none is touched (mapped) before the program uses it.
+// A zeroed space, mapped from the host, whose pages are zero already: none
+// is touched before the program uses it. It is mapped rather than taken from
+// calloc: freeing a block that large makes malloc raise the size from which
+// it maps blocks of its own, and the space of the next run and the blocks
+// after it would then come from the heap, cleared page by page.
 std::uint8_t* new_space() {
-    void* p = std::calloc(kSpaceSize, 1);
-    if (!p) throw std::bad_alloc();
+    void* p = mmap(nullptr, kSpaceSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
     return static_cast<std::uint8_t*>(p);
 }
 
@@ -155,7 +160,7 @@ void file_reset() {
     filelen = maxfilelen = 0;
     psp_seg = stack_seg = 0;
     read_fault = ReadFault{};
-    std::free(space);
+    munmap(space, kSpaceSize);
     space = new_space();
     next_para = kFirstAllocPara;
 }
