@@ -321,17 +321,27 @@ const std::array<std::uint8_t, 256> kTextOrZero = [] {
 // Whether the bytes a run decoded read as text or zero fill rather than as
 // code: all of them in a short run, nine in ten in a longer one. Real code
 // has many bytes above 7Eh (ModR/M bytes, MOV, CALL, JMP and the
-// immediates of addresses), text and buffers have none.
+// immediates of addresses), text and buffers have none. Nine in ten of n
+// bytes are data when at most n / 10 are not; the count of those is looked
+// at after every block of bytes, so that a run of code, nearly every run,
+// is given up after its first blocks.
 bool reads_as_data(const Run& r) {
+    constexpr std::uint32_t kBlock = 64;
     const std::uint16_t seg = r.from.seg();
     const std::uint32_t from = r.from.off();
     const std::uint32_t to = r.end.seg() == seg && r.end.off() > from ? r.end.off() : from + 1u;
-    // As readbyte reads them: offset FFFFh gives 0.
-    const std::uint8_t* base = mem_at(num::make(seg, 0));
-    std::uint32_t data = to > 0xFFFF;  // the byte at FFFFh, the last one
-    for (std::uint32_t a = from, end = std::min<std::uint32_t>(to, 0xFFFF); a < end; ++a) data += kTextOrZero[base[a]];
     const std::uint32_t n = to - from;
-    return n < 8 ? data == n : data * 10 >= n * 9;
+    const std::uint32_t allowed = n < 8 ? 0 : n / 10;
+    // As readbyte reads them: offset FFFFh gives 0, which is data.
+    const std::uint8_t* base = mem_at(num::make(seg, 0));
+    const std::uint32_t end = std::min<std::uint32_t>(to, 0xFFFF);
+    std::uint32_t misses = 0;
+    for (std::uint32_t a = from; a < end;) {
+        const std::uint32_t block_end = std::min(end, a + kBlock);
+        for (; a < block_end; ++a) misses += 1u - kTextOrZero[base[a]];
+        if (misses > allowed) return false;
+    }
+    return true;
 }
 
 template <class T>
@@ -499,6 +509,9 @@ void remove_dead(std::vector<T>& tab, std::uint16_t& total, const std::vector<Re
 // code that only an address kept in data reaches is found that way.
 // Locations this pass did not define at all are left to the reference counts.
 std::size_t loc_drop_unreached() {
+    // Every definition of a run that reads as code is reached: with no run
+    // that reads as data, no location loses its last one.
+    if (std::none_of(pass_runs.begin(), pass_runs.end(), [](const Run& r) { return r.data; })) return 0;
     Locations all = collect_locations();
     std::vector<Reach>& locs = all.locs;
     std::vector<std::size_t> target(pass_refs.size()), run_first(pass_runs.size());
