@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include <string>
 
@@ -51,7 +52,7 @@ static_assert(sizeof(EQU_tab) * 8 == 0x10000);
 constexpr std::uint16_t mask[4] = {0x000F, 0x00F0, 0x0F00, 0xF000};
 static_assert(mask[3] == 0xF000 && mask[1] == 0x000F << 4);
 
-// The text Make_name and Make_offset_name return.
+// The text Make_offset_name and the composed names return.
 std::string NameBuf;
 
 // An immediate word of the code that the data pass decoded: the listing
@@ -616,27 +617,30 @@ bool _2_regs(std::uint16_t reg1, std::uint16_t reg2, std::uint16_t& val) {
 
 namespace {
 
-// Appends the digits of v in `base` (hex digits in lower case).
-void append_number(std::string& out, unsigned v, int base) {
-    char digits[12];
-    const auto r = std::to_chars(digits, digits + sizeof digits, v, base);
-    out.append(digits, r.ptr);
-}
+// The text Make_name returns: "var", ten digits, "_", four and the end.
+char MadeName[24];
+
+// The digits of v in `base` (hex digits in lower case) at p; returns the end.
+char* put_number(char* p, unsigned v, int base) { return std::to_chars(p, MadeName + sizeof MadeName - 1, v, base).ptr; }
 
 }  // namespace
 
+// Written in place, without a string: the listing names thousands of
+// variables, most of them more than once.
 const char* Make_name(int name_tp, std::uint16_t seg, std::uint16_t off) {
+    char* p = MadeName;
     if (name_tp == 1) {  // var<segment number>_<offset>
-        NameBuf.assign("var");
-        append_number(NameBuf, segfind1(seg) + 1u, 10);
-        NameBuf += '_';
-        append_number(NameBuf, off, 16);
+        std::memcpy(p, "var", 3);
+        p = put_number(p + 3, segfind1(seg) + 1u, 10);
+        *p++ = '_';
+        p = put_number(p, off, 16);
     } else if (name_tp == 4) {  // data_<offset>
-        NameBuf.assign("data_");
-        append_number(NameBuf, off, 16);
+        std::memcpy(p, "data_", 5);
+        p = put_number(p + 5, off, 16);
     } else
         fatal(0, "Bad name_tp in file %s line %d", __FILE_NAME__, __LINE__);
-    return NameBuf.c_str();
+    *p = '\0';
+    return MadeName;
 }
 
 const char* Make_offset_name(int name_tp, std::uint16_t seg, std::uint16_t off) {
