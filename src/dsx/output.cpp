@@ -191,11 +191,19 @@ char* put_hex(char* p, std::uint32_t value, int digits) {
     return p;
 }
 
-// SSSS:OOOO of a far address at p; returns the end.
+// The four digits of a word at p, two pairs copied; returns the end.
+char* put_hex4(char* p, std::uint32_t value) {
+    std::memcpy(p, &kHexPairs[2 * ((value >> 8) & 0xFF)], 2);
+    std::memcpy(p + 2, &kHexPairs[2 * (value & 0xFF)], 2);
+    return p + 4;
+}
+
+// SSSS:OOOO of a far address at p; returns the end. Every line of a .LST
+// listing starts with one.
 char* put_far(char* p, std::uint32_t value) {
-    p = put_hex(p, value >> 16, 4);
+    p = put_hex4(p, value >> 16);
     *p++ = ':';
-    return put_hex(p, value & 0xFFFF, 4);
+    return put_hex4(p, value);
 }
 
 }  // namespace
