@@ -487,8 +487,16 @@ std::FILE* create_binary(const std::string& name) {
     return f;
 }
 
+// The records gather in a buffer of their own, written out whole: a stream
+// buffer as well would only split each write in two.
+std::FILE* create_record_file(const std::string& name) {
+    std::FILE* f = create_binary(name);
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    return f;
+}
+
 void open_outputs(Prx& p, const std::string& base, const std::string& cfile) {
-    p.CODE = create_binary(base + ".cod");
+    p.CODE = create_record_file(base + ".cod");
     const std::string cname = c_file_name(base, cfile);
     if (!p.DATA.open(cname)) prx_fatal(kv::format_message("OUTPUT FILE %s CANNOT BE CREATED.", cname));
     p.GLBL = create_binary(base + ".glb");
