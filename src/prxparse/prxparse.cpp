@@ -510,7 +510,8 @@ void download_GLBL(Prx& p) {
 }
 
 void close_outputs(Prx& p) {
-    const bool cod_ok = flush_records(p) & close_binary(p.CODE);
+    const bool flushed = flush_records(p);
+    const bool cod_ok = close_binary(p.CODE) && flushed;
     p.CODE = nullptr;
     const bool data_ok = p.DATA.close();
     const bool glb_ok = close_binary(p.GLBL);
