@@ -11,6 +11,10 @@
 #include <new>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -26,13 +30,41 @@ namespace prx {
 
 using namespace kv::cod;
 
+namespace {
+
+// The binary outputs are opened without being truncated and cut to what was
+// written when they are closed. A file of the last run is then overwritten
+// in place: truncating it first would free its pages and blocks only for
+// them to be taken again, and the file system would start writing the file
+// out at its close (it does so for a file truncated to nothing and written
+// again, against a crash before its data reach the disk).
+std::FILE* open_binary(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) ::close(fd);
+    return f;
+}
+
+bool close_binary(std::FILE* f) {
+    bool ok = std::fflush(f) == 0;
+    struct stat st {};
+    const off_t written = ::ftello(f);
+    // Only a regular file keeps bytes beyond what was written.
+    if (ok && written >= 0 && ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size != written)
+        ok = ::ftruncate(::fileno(f), written) == 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
 Prx::~Prx() {
     // A run that ends in an error leaves the records written so far.
     if (CODE) {
         flush_records(*this);
-        std::fclose(CODE);
+        close_binary(CODE);
     }
-    if (GLBL) std::fclose(GLBL);
+    if (GLBL) close_binary(GLBL);
 }
 
 namespace {
@@ -450,13 +482,21 @@ void read_listing(Prx& p, const std::string& base) {
 }
 
 std::FILE* create_binary(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "wb");
+    std::FILE* f = open_binary(name);
     if (!f) prx_fatal(kv::format_message("OUTPUT FILE %s CANNOT BE CREATED.", name));
     return f;
 }
 
+// The records gather in a buffer of their own, written out whole: a stream
+// buffer as well would only split each write in two.
+std::FILE* create_record_file(const std::string& name) {
+    std::FILE* f = create_binary(name);
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    return f;
+}
+
 void open_outputs(Prx& p, const std::string& base, const std::string& cfile) {
-    p.CODE = create_binary(base + ".cod");
+    p.CODE = create_record_file(base + ".cod");
     const std::string cname = c_file_name(base, cfile);
     if (!p.DATA.open(cname)) prx_fatal(kv::format_message("OUTPUT FILE %s CANNOT BE CREATED.", cname));
     p.GLBL = create_binary(base + ".glb");
@@ -470,10 +510,11 @@ void download_GLBL(Prx& p) {
 }
 
 void close_outputs(Prx& p) {
-    const bool cod_ok = flush_records(p) && std::fclose(p.CODE) == 0;
+    const bool flushed = flush_records(p);
+    const bool cod_ok = close_binary(p.CODE) && flushed;
     p.CODE = nullptr;
     const bool data_ok = p.DATA.close();
-    const bool glb_ok = std::fclose(p.GLBL) == 0;
+    const bool glb_ok = close_binary(p.GLBL);
     p.GLBL = nullptr;
     if (!cod_ok || !data_ok || !glb_ok) prx_fatal("write error on the output files");
 }
@@ -561,8 +602,9 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
     close_outputs(p);
 }
 
-int prx_run(const std::vector<std::string>& args, bool open_console, std::string* message) {
-    Prx p;
+namespace {
+
+int run_with(Prx& p, const std::vector<std::string>& args, bool open_console, std::string* message) {
     const bool envir = args.size() > 1 && args[1] == "-e";
     if (open_console) kv::console_open(envir ? kv::console_pick() : kv::ConsoleKind::Headless, false);
     kv::Dummy();
@@ -588,6 +630,26 @@ int prx_run(const std::vector<std::string>& args, bool open_console, std::string
     return 0;
 }
 
-int prx_main(int argc, char** argv) { return prx_run(std::vector<std::string>(argv, argv + argc)); }
+// The state of the program's own run, once it has ended well: see prx_main.
+Prx* kept_at_exit = nullptr;
+
+}  // namespace
+
+int prx_run(const std::vector<std::string>& args, bool open_console, std::string* message) {
+    Prx p;
+    return run_with(p, args, open_console, message);
+}
+
+int prx_main(int argc, char** argv) {
+    // The process ends with the run: a run that ended well leaves its memory
+    // and the listing's mapping to the end of the process, whose teardown
+    // takes them all at once. Freed one by one, each large block and the
+    // mapping would be unmapped on its own, and every unmapping makes the
+    // host flush the TLBs of the processors the run has been on.
+    auto p = std::make_unique<Prx>();
+    const int status = run_with(*p, std::vector<std::string>(argv, argv + argc), true, nullptr);
+    if (status == 0) kept_at_exit = p.release();
+    return status;
+}
 
 }  // namespace prx

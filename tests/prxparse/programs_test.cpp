@@ -150,3 +150,30 @@ TEST(PrxPrograms, StatusWindowWithE) {
     EXPECT_EQ(kv::con_row_text(17, 45, 12), "100         ");
     kv::console_close();
 }
+
+// The .cod and .glb files of an earlier run are overwritten in place and cut
+// to what this run wrote, whether they were longer or shorter, on a run that
+// ends well and on one that stops at an error (which keeps the records
+// written before it).
+TEST(PrxPrograms, OutputsOfAnEarlierRunAreReplaced) {
+    kvtest::TempDir dir;
+    const std::string prx = kvtest::program_path("prxparse");
+    const std::string good = "CODE_SEG_1\tsegment\n\t\tnop\n\t\tmov\tax,bx\n\t\tend\n";
+    const std::string bad = "\t\tnop\n\t\tnop\n\t\tmov\tAX,Word Ptr foo_3\n";
+    for (const std::string& listing : {good, bad}) {
+        kvtest::write_text(dir.file("t.ASM"), listing);
+        fs::remove(dir.file("t.cod"));
+        fs::remove(dir.file("t.glb"));
+        const int status = kvtest::run(prx, {dir.file("t")}).status;
+        const kvtest::Bytes cod = kvtest::read_file(dir.file("t.cod"));
+        const kvtest::Bytes glb = kvtest::read_file(dir.file("t.glb"));
+        for (const std::size_t earlier : {std::size_t{0}, std::size_t{1}, cod.size() + 1, std::size_t{200000}}) {
+            SCOPED_TRACE(earlier);
+            kvtest::write_text(dir.file("t.cod"), std::string(earlier, '\x55'));
+            kvtest::write_text(dir.file("t.glb"), std::string(earlier, '\x55'));
+            EXPECT_EQ(kvtest::run(prx, {dir.file("t")}).status, status);
+            EXPECT_EQ(kvtest::read_file(dir.file("t.cod")), cod);
+            EXPECT_EQ(kvtest::read_file(dir.file("t.glb")), glb);
+        }
+    }
+}
