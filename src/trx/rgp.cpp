@@ -611,6 +611,9 @@ bool can_hide(Trx& t, Rec r) {
 }  // namespace
 
 void Hide_Down_Or_Put(Trx& t, Rec r) {
+    // An entry of RM_Table_Old that no copy reached is empty.
+    constexpr std::uint32_t kHideable = ((1u << (R_DH + 1)) - 1) & ~((1u << R_SI) - 1);
+    if ((t.rgp.copied & kHideable) == 0) return;
     bool any_known = false;
     for (unsigned reg = R_SI; reg <= R_DH; ++reg) any_known = any_known || old_table(t)[reg].def;
     if (!any_known) return;
@@ -674,6 +677,7 @@ void Rgp_init(Trx& t) {
     t.rgp.touched = 0;
     t.rgp.filled = false;
     t.rgp.changed = 0;
+    t.rgp.copied = 0;
 }
 
 // Every hidden value is written, consumed or not: the register may be read
@@ -684,10 +688,14 @@ void RM_Table_init(Trx& t) {
         const RM_Table_t& o = old_table(t)[reg];
         if (o.def && o.hide) write_hidden(t, reg, kInitComment);
     }
-    table(t) = {};
-    old_table(t) = {};
+    for (std::uint32_t m = t.rgp.changed | t.rgp.copied; m != 0; m &= m - 1) {
+        const auto reg = static_cast<unsigned>(std::countr_zero(m));
+        table(t)[reg] = {};
+        old_table(t)[reg] = {};
+    }
     t.rgp.filled = false;
     t.rgp.changed = 0;
+    t.rgp.copied = 0;
 }
 
 // clear_hide changes both tables alike: an entry that was the same in both
@@ -697,6 +705,7 @@ void RM_Table_to_old(Trx& t) {
         const auto reg = static_cast<unsigned>(std::countr_zero(m));
         old_table(t)[reg] = table(t)[reg];
     }
+    t.rgp.copied |= t.rgp.changed;
     t.rgp.changed = 0;
 }
 
