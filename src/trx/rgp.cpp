@@ -8,6 +8,7 @@
 #include "trx/rgp.h"
 
 #include <bit>
+#include <cstring>
 
 #include "trx/trx.h"
 
@@ -48,6 +49,15 @@ RM_Table_t number(std::uint32_t v, unsigned reg) {
 RM_Table_t& entry(Trx& t, unsigned reg) {
     t.rgp.changed |= 1u << reg;
     return table(t)[reg];
+}
+
+// Stores a derived entry, marking it only when it differs from what the
+// entry holds: an entry left as it was is as RM_Table_Old has it, or
+// already marked.
+void store(Trx& t, unsigned reg, const RM_Table_t& e) {
+    RM_Table_t& at = table(t)[reg];
+    if (std::memcmp(&at, &e, sizeof e) == 0) return;
+    entry(t, reg) = e;
 }
 
 // Sets an entry in the table step, marking it for X_to_HL. Every other
@@ -372,18 +382,18 @@ void split_word(Trx& t, unsigned word) {
     const RM_Table_t w = table(t)[word];
     const unsigned lo = low_of(word), hi = high_of(word);
     if (!w.def) {
-        entry(t, lo) = {};
-        entry(t, hi) = {};
+        store(t, lo, {});
+        store(t, hi, {});
     } else if (is_number(w)) {
-        entry(t, lo) = number(w.value.offset() & 0xFFu, lo);
-        entry(t, hi) = number(w.value.offset() >> 8, hi);
+        store(t, lo, number(w.value.offset() & 0xFFu, lo));
+        store(t, hi, number(w.value.offset() >> 8, hi));
     } else {
         RM_Table_t half;
         half.value = w.value;
         half.def = 1;
         half.used = USED_SPLIT;
-        entry(t, lo) = half;
-        entry(t, hi) = half;
+        store(t, lo, half);
+        store(t, hi, half);
     }
 }
 
@@ -418,12 +428,12 @@ void X_to_HL(Trx& t, Rec) {
     for (unsigned w = R_AX; w <= R_DX; ++w)
         if (!touched(t, w)) may_forget |= Cover_set(w) & ~(Reg_set{1} << w);
     for (Reg_set m = t.rgp.rec_changes & ~t.rgp.touched & may_forget; m != 0; m &= m - 1)
-        entry(t, static_cast<unsigned>(std::countr_zero(m))) = {};
+        store(t, static_cast<unsigned>(std::countr_zero(m)), {});
     for (unsigned w = R_AX; w <= R_DX; ++w) {
         if (touched(t, w))
             split_word(t, w);
         else
-            entry(t, w) = halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{};
+            store(t, w, halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{});
     }
 }
 
@@ -601,6 +611,9 @@ bool can_hide(Trx& t, Rec r) {
 }  // namespace
 
 void Hide_Down_Or_Put(Trx& t, Rec r) {
+    // An entry of RM_Table_Old that no copy reached is empty.
+    constexpr std::uint32_t kHideable = ((1u << (R_DH + 1)) - 1) & ~((1u << R_SI) - 1);
+    if ((t.rgp.copied & kHideable) == 0) return;
     bool any_known = false;
     for (unsigned reg = R_SI; reg <= R_DH; ++reg) any_known = any_known || old_table(t)[reg].def;
     if (!any_known) return;
@@ -664,6 +677,7 @@ void Rgp_init(Trx& t) {
     t.rgp.touched = 0;
     t.rgp.filled = false;
     t.rgp.changed = 0;
+    t.rgp.copied = 0;
 }
 
 // Every hidden value is written, consumed or not: the register may be read
@@ -674,10 +688,14 @@ void RM_Table_init(Trx& t) {
         const RM_Table_t& o = old_table(t)[reg];
         if (o.def && o.hide) write_hidden(t, reg, kInitComment);
     }
-    table(t) = {};
-    old_table(t) = {};
+    for (std::uint32_t m = t.rgp.changed | t.rgp.copied; m != 0; m &= m - 1) {
+        const auto reg = static_cast<unsigned>(std::countr_zero(m));
+        table(t)[reg] = {};
+        old_table(t)[reg] = {};
+    }
     t.rgp.filled = false;
     t.rgp.changed = 0;
+    t.rgp.copied = 0;
 }
 
 // clear_hide changes both tables alike: an entry that was the same in both
@@ -687,6 +705,7 @@ void RM_Table_to_old(Trx& t) {
         const auto reg = static_cast<unsigned>(std::countr_zero(m));
         old_table(t)[reg] = table(t)[reg];
     }
+    t.rgp.copied |= t.rgp.changed;
     t.rgp.changed = 0;
 }
 

@@ -70,6 +70,10 @@ struct Rgp_state {
     // Entries of RM_Table that may differ from RM_Table_Old (bit per
     // register): RM_Table_to_old copies only these.
     std::uint32_t changed = 0;
+    // Entries that RM_Table_to_old copied since both tables were emptied
+    // (bit per register): with `changed`, the only entries of either table
+    // that may be other than empty.
+    std::uint32_t copied = 0;
     // What the record of RM_Table_refresh does, worked out there for
     // X_to_HL and Hide_Down_Or_Put, which follow it on the same record
     // unchanged: the registers it changes (bit per register), whether it

@@ -155,6 +155,10 @@ struct Trx {
     // by the name, of entry numbers + 1 (0: empty), so that a label read
     // costs no allocation.
     std::array<std::uint16_t, kLblSlots> Lbl_first{};
+    // A bit for every slot of R_buffer that an entry of Lbl_tab leads to
+    // or once led to: a record without it is no label's target, and
+    // deleting it leaves the table alone.
+    std::array<std::uint64_t, (kRBufSize + 63) / 64> Lbl_targets{};
     // Frame patterns compared byte for byte (R_init).
     kv::cod::Record_t R_push_bp, R_push_si, R_push_di, R_pop_bp, R_pop_si, R_pop_di,
         R_mov_bp_sp, R_mov_sp_bp;

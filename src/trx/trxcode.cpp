@@ -3,6 +3,7 @@
 #include "trx/trxcode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string_view>
@@ -95,12 +96,41 @@ int R_between(Trx&, Rec from, Rec to) {
     return n;
 }
 
+namespace {
+
+// The slot of R_buffer that `r` stands in, or kRBufSize for a record
+// outside it.
+std::size_t slot_of(Trx& t, const Record_t* r) {
+    const auto from = reinterpret_cast<std::uintptr_t>(first_slot(t));
+    const auto at = reinterpret_cast<std::uintptr_t>(r);
+    if (at < from || (at - from) % sizeof(Record_t) != 0) return kRBufSize;
+    return std::min<std::size_t>((at - from) / sizeof(Record_t), kRBufSize);
+}
+
+void mark_target(Trx& t, const Record_t* r) {
+    const std::size_t at = slot_of(t, r);
+    if (at < kRBufSize) t.Lbl_targets[at / 64] |= std::uint64_t{1} << (at % 64);
+}
+
+void mark_all_targets(Trx& t) {
+    for (const auto& l : t.Lbl_tab) mark_target(t, l.ptr);
+}
+
+}  // namespace
+
+bool May_be_label_target(Trx& t, const Record_t* r) {
+    const std::size_t at = slot_of(t, r);
+    return at == kRBufSize || ((t.Lbl_targets[at / 64] >> (at % 64)) & 1u) != 0;
+}
+
 void R_delete(Trx& t, Rec r) {
     if (Is_jump_code(r->code)) Lbl_delete(t, r);
     r->code = I_NOP;
+    if (!May_be_label_target(t, r)) return;
     Rec next = R_ptr1(t, r, 1);
     for (auto& l : t.Lbl_tab)
         if (l.ptr == r) l.ptr = next;
+    mark_target(t, next);
 }
 
 Rec Found(Trx&, unsigned code, Rec from, Rec to) {
@@ -124,7 +154,10 @@ std::uint16_t& label_slot(Trx& t, std::uint32_t name) {
 }  // namespace
 
 void Lbl_init(Trx& t) {
-    if (!t.Lbl_tab.empty()) t.Lbl_first.fill(0);
+    if (!t.Lbl_tab.empty()) {
+        t.Lbl_first.fill(0);
+        t.Lbl_targets.fill(0);
+    }
     t.Lbl_tab.clear();
 }
 
@@ -133,6 +166,7 @@ void Lbl_insert(Trx& t, Rec r) {
     std::uint16_t& first = label_slot(t, r->label.name_code);
     if (first == 0) first = static_cast<std::uint16_t>(t.Lbl_tab.size() + 1);
     t.Lbl_tab.push_back({r->label.name_code, r, r->label.ref_num});
+    mark_target(t, r);
 }
 
 Lbl_tab_t* Lbl_find(Trx& t, std::uint32_t name) {
@@ -142,6 +176,7 @@ Lbl_tab_t* Lbl_find(Trx& t, std::uint32_t name) {
 
 void Lbl_refresh(Trx& t) {
     for (auto& l : t.Lbl_tab) l.ptr = R_ptr(t, l.ptr, 1);
+    mark_all_targets(t);
 }
 
 Rec Lbl_ptr(Trx& t, std::uint32_t name) {
@@ -152,6 +187,7 @@ Rec Lbl_ptr(Trx& t, std::uint32_t name) {
 void Lbl_move(Trx& t, Rec r) {
     for (auto& l : t.Lbl_tab)
         if (l.ptr > r) ++l.ptr;
+    mark_all_targets(t);
 }
 
 void Lbl_add(Trx& t, std::uint32_t name) {

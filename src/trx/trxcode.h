@@ -66,6 +66,8 @@ Rec R_ptr_back(Trx& t, Rec r, int n);
 Rec R_ptr_backs(Trx& t, Rec r, int n);
 int R_between(Trx& t, Rec from, Rec to);
 void R_delete(Trx& t, Rec r);
+// False when no entry of Lbl_tab leads, or has led, to `r`.
+bool May_be_label_target(Trx& t, const kv::cod::Record_t* r);
 Rec Found(Trx& t, unsigned code, Rec from, Rec to);
 // The next slot, where a translator of one record goes on.
 inline Rec R_next(Rec r) { return r + 1; }

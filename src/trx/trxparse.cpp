@@ -431,7 +431,8 @@ Rec St_simple(Trx& t, Rec r, Rec e) {
 namespace {
 
 // Whether a label with references leads to record r.
-bool is_jump_target(const Trx& t, Rec r) {
+bool is_jump_target(Trx& t, Rec r) {
+    if (!May_be_label_target(t, r)) return false;
     for (const auto& l : t.Lbl_tab)
         if (l.ptr == r && l.ref_num != 0) return true;
     return false;

@@ -226,6 +226,36 @@ TEST(Compile, ReleasedLabelIsTheOneNamed) {
     EXPECT_EQ(t.R_buffer[4].code, COD_LABEL);
 }
 
+// Deleting the record a label leads to moves the label on to the next
+// record, and deleting that one moves it again (past the other label);
+// deleting a record no label leads to moves none.
+TEST(Compile, DeletedTargetMovesItsLabels) {
+    trx::Trx t;
+    const std::vector<Record_t> recs = kvtest::procedure(
+        1, {instr(I_STD), kvtest::label(7, 1), instr(I_STC), instr(I_CLD), kvtest::label(8, 1), instr(I_CLC)});
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        t.R_buffer[i] = recs[i];
+        if (recs[i].code == COD_LABEL) trx::Lbl_insert(t, &t.R_buffer[i]);
+    }
+    auto slot = [&](unsigned code) {
+        for (std::size_t i = 0; i < recs.size(); ++i)
+            if (recs[i].code == code) return &t.R_buffer[i];
+        return static_cast<Record_t*>(nullptr);
+    };
+    t.Cur_proc.last = &t.R_buffer[recs.size() - 1];
+    trx::Lbl_refresh(t);
+    ASSERT_EQ(trx::Lbl_ptr(t, 7), slot(I_STC));
+    ASSERT_EQ(trx::Lbl_ptr(t, 8), slot(I_CLC));
+    trx::R_delete(t, slot(I_STD));
+    EXPECT_EQ(trx::Lbl_ptr(t, 7), slot(I_STC));
+    EXPECT_EQ(trx::Lbl_ptr(t, 8), slot(I_CLC));
+    trx::R_delete(t, slot(I_STC));
+    EXPECT_EQ(trx::Lbl_ptr(t, 7), slot(I_CLD));
+    trx::R_delete(t, slot(I_CLD));
+    EXPECT_EQ(trx::Lbl_ptr(t, 7), slot(I_CLC));
+    EXPECT_EQ(trx::Lbl_ptr(t, 8), slot(I_CLC));
+}
+
 // The label table finds each name of a procedure with as many labels as it
 // takes (half its places taken, so that searches pass taken places) by
 // its first entry; a name not inserted is not found, and nothing outlives
