@@ -34,6 +34,17 @@ foreach(sample IN LISTS samples)
   train("trx on ${name}" "${apps}/trx" "${base}" "${base}.r")
 endforeach()
 
+# Counts an earlier training left in BUILD_DIR for an object that this one
+# made none for (one no trained program links any more) would not fit its
+# code: they go first.
+file(GLOB_RECURSE old_counts "${BUILD_DIR}/*.gcda")
+foreach(old IN LISTS old_counts)
+  string(FIND "${old}" "${TRAIN_DIR}/" in_train)
+  if(NOT in_train EQUAL 0)
+    file(REMOVE "${old}")
+  endif()
+endforeach()
+
 file(GLOB_RECURSE counts RELATIVE "${TRAIN_DIR}" "${TRAIN_DIR}/*.gcda")
 foreach(rel IN LISTS counts)
   get_filename_component(dir "${BUILD_DIR}/${rel}" DIRECTORY)
