@@ -633,6 +633,20 @@ int run_with(Prx& p, const std::vector<std::string>& args, bool open_console, st
 // The state of the program's own run, once it has ended well: see prx_main.
 Prx* kept_at_exit = nullptr;
 
+// A leak checker would take the kept state for memory lost: a sanitizer
+// build frees it as usual.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepAtExit = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepAtExit = false;
+#else
+constexpr bool kKeepAtExit = true;
+#endif
+#else
+constexpr bool kKeepAtExit = true;
+#endif
+
 }  // namespace
 
 int prx_run(const std::vector<std::string>& args, bool open_console, std::string* message) {
@@ -648,7 +662,7 @@ int prx_main(int argc, char** argv) {
     // host flush the TLBs of the processors the run has been on.
     auto p = std::make_unique<Prx>();
     const int status = run_with(*p, std::vector<std::string>(argv, argv + argc), true, nullptr);
-    if (status == 0) kept_at_exit = p.release();
+    if (status == 0 && kKeepAtExit) kept_at_exit = p.release();
     return status;
 }
 
