@@ -28,30 +28,41 @@ extern std::uint8_t locfound;
 
 constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
-// Binary search of a table sorted by address for `key` (every table holds
-// an address once). On a match returns the entry's index (locfound = 1);
-// otherwise locfound = 0 and the result of `ins(key, position)` is returned,
-// the position being where the key belongs. The halving takes no branch on
-// the comparison (a conditional move): the walk's lookups land anywhere in
-// the table, and a mispredicted step costs more than the step.
+// The first index in [first, last) of a table sorted by address whose key
+// is not below `key`, or last. The halving takes no branch on the
+// comparison (a conditional move): the walk's lookups land anywhere in the
+// table, and a mispredicted step costs more than the step.
+template <class Entry, class KeyOf>
+std::size_t loc_lower_bound(num key, const Entry* tab, std::size_t first, std::size_t last, KeyOf key_of) {
+    if (last <= first) return first;
+    const Entry* base = tab + first;
+    for (std::size_t len = last - first; len > 1;) {
+        const std::size_t half = len / 2;
+        base = key_of(base[half]).ul < key.ul ? base + half : base;
+        len -= half;
+    }
+    return static_cast<std::size_t>(base - tab) + (key_of(*base).ul < key.ul);
+}
+
+// The end of both searches below: the entry at `pos` when it holds the key
+// (locfound = 1), else locfound = 0 and ins(key, pos).
 template <class Entry, class KeyOf, class Ins>
-std::size_t locbsearch(num key, const Entry* tab, std::size_t nelem, KeyOf key_of, Ins ins) {
-    std::size_t pos = 0;
-    if (nelem != 0) {
-        const Entry* base = tab;
-        for (std::size_t len = nelem; len > 1;) {
-            const std::size_t half = len / 2;
-            base = key_of(base[half]).ul < key.ul ? base + half : base;
-            len -= half;
-        }
-        pos = static_cast<std::size_t>(base - tab) + (key_of(*base).ul < key.ul);
-        if (pos < nelem && key_of(tab[pos]) == key) {
-            locfound = 1;
-            return pos;
-        }
+std::size_t loc_found_or(num key, const Entry* tab, std::size_t nelem, std::size_t pos, KeyOf key_of, Ins ins) {
+    if (pos < nelem && key_of(tab[pos]) == key) {
+        locfound = 1;
+        return pos;
     }
     locfound = 0;
     return ins(key, pos);
+}
+
+// Binary search of a table sorted by address for `key` (every table holds
+// an address once). On a match returns the entry's index (locfound = 1);
+// otherwise locfound = 0 and the result of `ins(key, position)` is returned,
+// the position being where the key belongs.
+template <class Entry, class KeyOf, class Ins>
+std::size_t locbsearch(num key, const Entry* tab, std::size_t nelem, KeyOf key_of, Ins ins) {
+    return loc_found_or(key, tab, nelem, loc_lower_bound(key, tab, 0, nelem, key_of), key_of, ins);
 }
 
 // locbsearch that starts from the entry at `hint` (the table's cursor) and
@@ -86,22 +97,7 @@ std::size_t locbsearch_near(num key, const Entry* tab, std::size_t nelem, std::s
             last = probe;
         }
     }
-    std::size_t pos = first;
-    if (last > first) {
-        const Entry* base = tab + first;
-        for (std::size_t len = last - first; len > 1;) {
-            const std::size_t half = len / 2;
-            base = key_of(base[half]).ul < key.ul ? base + half : base;
-            len -= half;
-        }
-        pos = static_cast<std::size_t>(base - tab) + (key_of(*base).ul < key.ul);
-    }
-    if (pos < nelem && key_of(tab[pos]) == key) {
-        locfound = 1;
-        return pos;
-    }
-    locfound = 0;
-    return ins(key, pos);
+    return loc_found_or(key, tab, nelem, loc_lower_bound(key, tab, first, last, key_of), key_of, ins);
 }
 
 // A table's capacity starts at its option's figure (a memory budget on DOS)
