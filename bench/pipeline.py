@@ -3,14 +3,16 @@
 `ndisasm -b 16` on the same files: generated programs of 64 to 512 KB and
 every program in PROGRAM_DIR (default: $KV_DOS_PROGRAMS). For each phase
 the CPU time of the child (user + system, the best of RUNS runs), the sum,
-ndisasm's time, the ratio sum / ndisasm, and the peak memory of the
-hungriest phase; every round runs the phases and ndisasm in turn. On
+ndisasm's time, the ratio sum / ndisasm, the median of the rounds' own
+ratios ("rounds"), and the peak memory of the hungriest phase; every
+round runs the phases and ndisasm in turn. On
 programs of 32 KB or more a ratio above 1.0 is marked "over". Build first, in Release:
   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF
   cmake --build build-bench --target dsx prxparse_app trx_app
 Usage: pipeline.py [BIN_DIR] [RUNS] [PROGRAM_DIR]"""
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -78,7 +80,12 @@ def time_pipeline(bins, prog, runs, tmp):
         # ndisasm writes its listing to a file too, as dsx does.
         times['nd'].append(run_child(nd_cmd, out=base + '.nd'))
     mb = max(peak_mb(dsx_cmd, fresh_listing), peak_mb(prx_cmd, fresh_data_file), peak_mb(trx_cmd, fresh_c_file))
-    return min(times['dsx']), min(times['prx']), min(times['trx']), min(times['nd']), mb
+    # The ratio of each round on its own: the four programs of a round meet
+    # the same moment of a shared machine, where the least times of each
+    # may come from different moments.
+    per_round = statistics.median((d + p + t) / n for d, p, t, n in
+                                  zip(times['dsx'], times['prx'], times['trx'], times['nd']) if n > 0)
+    return min(times['dsx']), min(times['prx']), min(times['trx']), min(times['nd']), mb, per_round
 
 
 def inputs(tmp, real_root):
@@ -100,16 +107,16 @@ def main():
     real_root = sys.argv[3] if len(sys.argv) > 3 else os.environ.get('KV_DOS_PROGRAMS', '')
     bins = {name: os.path.join(bin_dir, name) for name in ('dsx', 'prxparse', 'trx')}
     print(f"{'program':<18} {'KB':>5} {'dsx s':>8} {'prxparse s':>10} {'trx s':>8} {'total s':>8} "
-          f"{'ndisasm s':>9} {'ratio':>6} {'peak MB':>8}")
+          f"{'ndisasm s':>9} {'ratio':>6} {'rounds':>6} {'peak MB':>8}")
     with tempfile.TemporaryDirectory() as tmp:
         for name, prog in inputs(tmp, real_root):
-            dsx, prx, trx, nd, mb = time_pipeline(bins, prog, runs, tmp)
+            dsx, prx, trx, nd, mb, per_round = time_pipeline(bins, prog, runs, tmp)
             total = dsx + prx + trx
             ratio = total / nd if nd > 0 else float('inf')
             size = os.path.getsize(prog)
             mark = '  over' if size >= TARGET_MIN_BYTES and ratio > TARGET_RATIO else ''
             print(f"{name:<18} {size // 1024:>5} {dsx:>8.4f} {prx:>10.4f} {trx:>8.4f} {total:>8.4f} "
-                  f"{nd:>9.4f} {ratio:>6.2f} {mb:>8.1f}{mark}")
+                  f"{nd:>9.4f} {ratio:>6.2f} {per_round:>6.2f} {mb:>8.1f}{mark}")
     if not (real_root and os.path.isdir(real_root)):
         print("\nno real programs: set KV_DOS_PROGRAMS or name a folder")
 
