@@ -5,8 +5,8 @@ every program in PROGRAM_DIR (default: $KV_DOS_PROGRAMS). For each phase
 the CPU time of the child (user + system, the best of RUNS runs), the sum,
 ndisasm's time, the ratio sum / ndisasm, the median of the rounds' own
 ratios ("rounds"), and the peak memory of the hungriest phase; every
-round runs the phases and ndisasm in turn. On
-programs of 32 KB or more a ratio above 1.0 is marked "over". Build first, in Release:
+round runs the phases and ndisasm in turn. On programs of 32 KB or more
+a ratio above 1.0 is marked "over". Build first, in Release:
   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF
   cmake --build build-bench --target dsx prxparse_app trx_app
 Usage: pipeline.py [BIN_DIR] [RUNS] [PROGRAM_DIR]"""
@@ -50,8 +50,8 @@ def peak_mb(cmd, before=None):
 def time_pipeline(bins, prog, runs, tmp):
     """The least CPU time of each phase and of ndisasm over `runs` rounds,
     each round running the four in turn (so that a change in the machine's
-    load falls on all of them alike), and the peak memory of the hungriest
-    phase."""
+    load falls on all of them alike), the peak memory of the hungriest
+    phase, and the median of the rounds' own ratios."""
     base = os.path.join(tmp, 'p')
     listing, cfile = base + '.ASM', base + '.r'
     data_only = base + '.data.r'

@@ -63,7 +63,7 @@ function(kv_pgo_setup)
 
   foreach(t IN LISTS KV_PGO_TARGETS)
     add_dependencies(${t} kv_profile)
-    # Objects the training never ran (code dsx does not link) have no
+    # Objects the training never ran (code no trained program links) have no
     # counts; new counts make every object be compiled again.
     target_compile_options(${t} PRIVATE -fprofile-use -fprofile-correction -Wno-missing-profile)
     get_target_property(sources ${t} SOURCES)
