@@ -248,9 +248,6 @@ void seekpos(std::uint16_t stop) {
     curlinelen = static_cast<std::uint16_t>(column);
 }
 
-void seekaddrfield() { seekpos(seek_tab[F_ADDR]); }
-void seekpagefield() { seekpos(seek_tab[F_PAGE]); }
-void seekhexafield() { seekpos(seek_tab[F_HEXA]); }
 void seeklablfield() { seekpos(seek_tab[F_LABEL]); }
 void seekgeneralfield() { seekpos(seek_tab[F_GENERAL]); }
 void seekcodefield() { seekpos(seek_tab[F_CODE]); }
