@@ -322,8 +322,6 @@ std::uint16_t labelref(std::uint16_t index) {
     return index == 0xFFFF || index >= lbltab.size() ? 0xFFFF : static_cast<std::uint16_t>(lbltab[index].nref);
 }
 
-void startlabelname() { output_text("start"); }
-
 namespace {
 
 // "name equ $-k" at the segment's end, k bytes after the location.

@@ -120,7 +120,6 @@ void loc_takeback_within(num from, num to);
 std::uint16_t lblnext(std::uint16_t seg, std::uint16_t off);
 std::uint16_t prcnext(std::uint16_t seg, std::uint16_t off);
 std::uint16_t labelref(std::uint16_t index);
-void startlabelname();
 // Last pass, at a segment's end: every label and procedure of the segment
 // whose line the listing has not written (inside an instruction or a data
 // area that was listed whole) is defined as "name equ $-k", so that the

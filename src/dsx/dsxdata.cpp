@@ -82,8 +82,6 @@ void map_set(Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
 // A sure constant is no variable.
 std::uint8_t var_of(std::uint8_t type) { return type == VAR_SURE_CONST ? VAR_NONE : type; }
 
-bool bit_at(const OffsetBits& bits, std::uint32_t x) { return x < bits.size() && bits[x]; }
-
 void set_bit(OffsetBits& bits, std::uint32_t x, bool value) {
     if (bits.empty()) {
         if (!value) return;
@@ -103,7 +101,7 @@ bool inside_wider(const Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
     for (std::uint32_t k = 1; k < 4 && k <= x; ++k) {
         const std::uint32_t s = x - k;
         const std::uint32_t len = type_len(var_of(map_get(t, s)));
-        if (len > k && !bit_at(t.shape, s)) return s + len >= x + type_len(type);
+        if (len > k && !t.shape[s]) return s + len >= x + type_len(type);
     }
     return false;
 }
@@ -114,7 +112,7 @@ void clear_inside(Seg_Tab& t, std::uint32_t x, std::uint8_t type) {
     const std::uint32_t end = x + type_len(type);
     for (std::uint32_t y = x + 1; y < end; ++y) {
         const std::uint8_t inner = var_of(map_get(t, y));
-        if (inner != VAR_NONE && !bit_at(t.shape, y) && y + type_len(inner) <= end) map_set(t, y, VAR_NONE);
+        if (inner != VAR_NONE && !t.shape[y] && y + type_len(inner) <= end) map_set(t, y, VAR_NONE);
     }
 }
 
@@ -272,7 +270,7 @@ int Set_Var_Seg(std::uint16_t seg, std::uint16_t offset, std::uint8_t size) {
         set_bit(t.framed, offset, false);  // (Set_Framed_Var sets it again)
         // A variable is declared by its widest use: a narrower use of it,
         // at its start or inside it, is a use of that variable.
-        if (var_of(map_get(t, offset)) > size && !bit_at(t.shape, offset)) return 1;
+        if (var_of(map_get(t, offset)) > size && !t.shape[offset]) return 1;
         if (inside_wider(t, offset, size)) return 1;
         clear_inside(t, offset, size);
         set_bit(t.shape, offset, false);
@@ -293,7 +291,7 @@ void Clear_Text_Marks(std::uint16_t seg, std::uint32_t from, std::uint32_t to) {
     Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
     if (t.shape.empty()) return;
     for (std::uint32_t x = from; x < to && x < t.shape.size(); ++x) {
-        if (!t.shape[x] || bit_at(t.named, x) || map_get(t, x) != VAR_BYTE) continue;
+        if (!t.shape[x] || t.named[x] || map_get(t, x) != VAR_BYTE) continue;
         map_set(t, x, VAR_NONE);
         t.shape.set(x, false);
     }
@@ -301,7 +299,7 @@ void Clear_Text_Marks(std::uint16_t seg, std::uint32_t from, std::uint32_t to) {
 
 bool Pointer_Word(std::uint16_t seg, std::uint32_t offset) {
     const int i = find_entry(seg);
-    return i >= 0 && bit_at(SegTab[static_cast<std::size_t>(i)].pointer, offset);
+    return i >= 0 && SegTab[static_cast<std::size_t>(i)].pointer[offset];
 }
 
 void Set_Var(std::uint16_t offset, std::uint8_t sz) {
@@ -355,7 +353,7 @@ bool check_var() {
     const std::uint16_t seg = cur_addr.seg(), off = cur_addr.off();
     if (var_in(seg, off) == VAR_NONE) return false;
     const Seg_Tab& t = SegTab[static_cast<std::size_t>(find_entry(seg))];
-    return !(bit_at(t.framed, off) && t.code[off]);
+    return !(t.framed[off] && t.code[off]);
 }
 
 namespace {
@@ -396,7 +394,7 @@ bool var_defined(std::uint16_t seg, std::uint16_t offset) {
 bool Var_Named(std::uint16_t seg, std::uint16_t offset) {
     if (!var_defined(seg, offset)) return false;
     const Seg_Tab& t = SegTab[static_cast<std::size_t>(find_entry(seg))];
-    return !bit_at(t.shape, offset) || bit_at(t.named, offset);
+    return !t.shape[offset] || t.named[offset];
 }
 
 bool has_var_map(std::uint16_t seg) { return find_entry(seg) >= 0; }
@@ -418,7 +416,7 @@ void Set_Table_Words(std::uint16_t seg, std::uint32_t from, std::uint32_t to) {
     if (i < 0) return;
     auto& table = SegTab[static_cast<std::size_t>(i)].table;
     if (table.empty()) table.make();
-    for (std::uint32_t off = from; off < to && off < table.size(); ++off) table.set(off, true);
+    table.set_range(from, std::min(to, OffsetBits::kBits));
 }
 
 std::uint32_t Next_Table_Word(std::uint16_t seg, std::uint32_t from, std::uint32_t last) {
@@ -427,7 +425,7 @@ std::uint32_t Next_Table_Word(std::uint16_t seg, std::uint32_t from, std::uint32
     const Seg_Tab& t = SegTab[static_cast<std::size_t>(i)];
     if (t.table.empty() && t.pointer.empty()) return last + 1;
     for (std::uint32_t x = from; x <= last; ++x)
-        if (bit_at(t.table, x) || bit_at(t.pointer, x)) return x;
+        if (t.table[x] || t.pointer[x]) return x;
     return last + 1;
 }
 
@@ -774,7 +772,7 @@ const char* Decide_last(int i, int& arg_type) {
 
 namespace {
 
-bool is_shape(const Seg_Tab& t, std::uint32_t x) { return bit_at(t.shape, x); }
+bool is_shape(const Seg_Tab& t, std::uint32_t x) { return t.shape[x]; }
 
 Seg_Tab* entry_of(std::uint16_t seg) {
     const int i = seg == kNoSegValue ? -1 : find_entry(seg);
@@ -791,7 +789,7 @@ void name_immediates() {
         if (is_com() && r.value < kComLowArea) continue;
         for (const std::uint16_t seg : {r.data_seg, r.at.seg()}) {
             Seg_Tab* t = entry_of(seg);
-            if (t && (is_shape(*t, r.value) || bit_at(t->framed, r.value)) && var_defined(seg, r.value))
+            if (t && (is_shape(*t, r.value) || t->framed[r.value]) && var_defined(seg, r.value))
                 set_bit(t->named, r.value, true);
         }
     }
@@ -866,7 +864,7 @@ void find_pointer_tables(std::uint16_t seg, Seg_Tab& t) {
 void drop_unnamed_guesses(Seg_Tab& t) {
     if (t.framed.empty()) return;
     for (std::uint32_t x = 0; x < t.framed.size(); ++x) {
-        if (!t.framed[x] || bit_at(t.named, x)) continue;
+        if (!t.framed[x] || t.named[x]) continue;
         if (x < t.map.size() * 4) map_set(t, x, VAR_NONE);
         t.framed.set(x, false);
     }

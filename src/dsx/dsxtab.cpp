@@ -219,13 +219,6 @@ std::string segmentname(std::uint16_t seg) {
 
 std::string segvaluename(std::uint16_t seg) { return segfind(seg) ? segmentname(seg) : getnum(seg); }
 
-Segflg cur_seg_typ() { return cur_seg.s.flg; }
-
-void cur_seg_set_typ(Segflg flags) {
-    cur_seg.s.flg |= flags;
-    cur_seg.change = 1;
-}
-
 std::uint16_t cur_seg_get_end() { return cur_seg.s.end; }
 
 void cur_seg_set_end(std::uint16_t end) {

@@ -62,8 +62,6 @@ std::string segmentname(std::uint16_t seg);
 std::string segvaluename(std::uint16_t seg);
 
 // The current segment (changes stay in cur_seg until segclose).
-Segflg cur_seg_typ();
-void cur_seg_set_typ(Segflg flags);
 std::uint16_t cur_seg_get_end();
 void cur_seg_set_end(std::uint16_t end);
 std::uint16_t cur_seg_stretch();

@@ -245,7 +245,6 @@ num lastAddrNeaded() {
 
 std::uint16_t getpspseg() { return psp_seg; }
 std::uint16_t getstackseg() { return stack_seg; }
-void set_cur_addr(std::uint16_t seg, std::uint16_t off) { cur_addr = num::make(seg, off); }
 
 std::uint16_t ipseek(std::uint16_t off, int mode) {
     if (mode == 0) cur_addr.set_off(off);

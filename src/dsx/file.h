@@ -49,7 +49,6 @@ num getImageLastAddr();
 num lastAddrNeaded();
 std::uint16_t getpspseg();
 std::uint16_t getstackseg();
-void set_cur_addr(std::uint16_t seg, std::uint16_t off);
 std::uint16_t ipseek(std::uint16_t off, int mode);
 // ipseek to `off`; on the last pass also the origin line of the listing.
 void do_org(std::uint16_t off);

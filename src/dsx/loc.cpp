@@ -40,7 +40,6 @@ loc_list recent_loc_list[kRecentLocs];
 num resume_at;
 int Top = 0;  // index of the last used entry
 bool entry_declared = false;
-bool ready = false;
 
 // The definitions a middle pass made, for loc_drop_unreached. A run is one
 // straight stretch of decoding, from the location the walk resumed at after
@@ -76,7 +75,6 @@ void loc_reset() {
     for (auto& e : recent_loc_list) e = loc_list{};
     Top = 0;
     entry_declared = false;
-    ready = false;
     pass_refs.clear();
     pass_runs.clear();
     run_open = false;
@@ -86,12 +84,9 @@ void loc_reset() {
 void locinit(unsigned maxl, unsigned maxp, unsigned maxs) {
     codloc_init(maxl, maxp);
     seginit(maxs);
-    ready = true;
     locnext = Location{};
     locgetnext(0);
 }
-
-bool loc_ready() { return ready; }
 
 void locentry(std::uint16_t seg, std::uint16_t off) {
     if (entry_declared) fatal(0, "At 'locentry(%Np, %Np)' - called twice", seg, off);

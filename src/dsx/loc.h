@@ -123,7 +123,6 @@ enum : std::uint16_t {
 
 void loc_reset();
 void locinit(unsigned maxl, unsigned maxp, unsigned maxs);
-bool loc_ready();
 void locentry(std::uint16_t seg, std::uint16_t off);
 Locflg locgetnext(int inc);
 void locgetfirst(std::uint16_t seg, std::uint16_t off);

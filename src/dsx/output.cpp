@@ -180,22 +180,26 @@ constexpr auto kHexPairs = [] {
     return pairs;
 }();
 
+}  // namespace
+
+char* put_hex_byte(char* p, std::uint8_t value) {
+    std::memcpy(p, &kHexPairs[2u * value], 2);
+    return p + 2;
+}
+
+namespace {
+
 // `digits` upper-case hex digits of value, zero-padded, at p; returns the end.
 char* put_hex(char* p, std::uint32_t value, int digits) {
     if (digits & 1) *p++ = kHexDigits[(value >> (4 * --digits)) & 15];
-    for (int shift = 4 * (digits - 2); shift >= 0; shift -= 8) {
-        const char* pair = &kHexPairs[2 * ((value >> shift) & 0xFF)];
-        *p++ = pair[0];
-        *p++ = pair[1];
-    }
+    for (int shift = 4 * (digits - 2); shift >= 0; shift -= 8)
+        p = put_hex_byte(p, static_cast<std::uint8_t>(value >> shift));
     return p;
 }
 
 // The four digits of a word at p, two pairs copied; returns the end.
 char* put_hex4(char* p, std::uint32_t value) {
-    std::memcpy(p, &kHexPairs[2 * ((value >> 8) & 0xFF)], 2);
-    std::memcpy(p + 2, &kHexPairs[2 * (value & 0xFF)], 2);
-    return p + 4;
+    return put_hex_byte(put_hex_byte(p, static_cast<std::uint8_t>(value >> 8)), static_cast<std::uint8_t>(value));
 }
 
 // SSSS:OOOO of a far address at p; returns the end. Every line of a .LST
@@ -248,9 +252,6 @@ void seekpos(std::uint16_t stop) {
     curlinelen = static_cast<std::uint16_t>(column);
 }
 
-void seekaddrfield() { seekpos(seek_tab[F_ADDR]); }
-void seekpagefield() { seekpos(seek_tab[F_PAGE]); }
-void seekhexafield() { seekpos(seek_tab[F_HEXA]); }
 void seeklablfield() { seekpos(seek_tab[F_LABEL]); }
 void seekgeneralfield() { seekpos(seek_tab[F_GENERAL]); }
 void seekcodefield() { seekpos(seek_tab[F_CODE]); }
@@ -271,29 +272,21 @@ void PrintAddress() { outputaddr(cur_addr); }
 
 namespace {
 
-const char* hex_pair(std::uint8_t b) { return &kHexPairs[2u * b]; }
-
 // outputx's text where every byte the layout reads lies in the segment
 // below FFFFh, read in place: the layout reads at most four bytes for each
 // of its characters.
 char* layout_in_place(char* p, const std::uint8_t* b, std::string_view layout) {
     for (char c : layout) {
         if (c == 'x') {
-            std::memcpy(p, hex_pair(b[0]), 2);
-            p += 2;
+            p = put_hex_byte(p, b[0]);
             b += 1;
         } else if (c == 'X') {
-            std::memcpy(p, hex_pair(b[1]), 2);
-            std::memcpy(p + 2, hex_pair(b[0]), 2);
-            p += 4;
+            p = put_hex_byte(put_hex_byte(p, b[1]), b[0]);
             b += 2;
         } else if (c == 'd') {
-            std::memcpy(p, hex_pair(b[3]), 2);
-            std::memcpy(p + 2, hex_pair(b[2]), 2);
-            p[4] = ':';
-            std::memcpy(p + 5, hex_pair(b[1]), 2);
-            std::memcpy(p + 7, hex_pair(b[0]), 2);
-            p += 9;
+            p = put_hex_byte(put_hex_byte(p, b[3]), b[2]);
+            *p++ = ':';
+            p = put_hex_byte(put_hex_byte(p, b[1]), b[0]);
             b += 4;
         } else {
             *p++ = c;
@@ -414,11 +407,6 @@ void output_prc_end(std::uint16_t proc_index) {
 }
 
 void output_byte(std::uint8_t value) { output_text(std::string_view(&kHexPairs[2u * value], 2)); }
-
-char* put_hex_byte(char* p, std::uint8_t value) {
-    std::memcpy(p, &kHexPairs[2u * value], 2);
-    return p + 2;
-}
 
 void output_word(std::uint16_t value) {
     output_byte(static_cast<std::uint8_t>(value >> 8));

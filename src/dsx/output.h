@@ -64,9 +64,6 @@ void outputnl();
 void output_close();
 
 void seekpos(std::uint16_t stop);
-void seekaddrfield();
-void seekpagefield();
-void seekhexafield();
 void seeklablfield();
 void seekgeneralfield();
 void seekcodefield();
