@@ -60,13 +60,10 @@ void store(Trx& t, unsigned reg, const RM_Table_t& e) {
     entry(t, reg) = e;
 }
 
-// Sets an entry in the table step, marking it for X_to_HL. Every other
-// write derives an entry from entries already set, or empties one:
-// `filled` follows from this one.
+// Sets an entry in the table step, marking it for X_to_HL.
 void set(Trx& t, unsigned reg, const RM_Table_t& e) {
     entry(t, reg) = e;
     t.rgp.touched |= 1u << reg;
-    t.rgp.filled = true;
 }
 void forget(Trx& t, unsigned reg) { set(t, reg, RM_Table_t{}); }
 bool touched(const Trx& t, unsigned reg) { return (t.rgp.touched >> reg) & 1u; }
@@ -675,7 +672,6 @@ void Rgp_init(Trx& t) {
     t.rgp.RM_Table = {};
     t.rgp.RM_Table_Old = {};
     t.rgp.touched = 0;
-    t.rgp.filled = false;
     t.rgp.changed = 0;
     t.rgp.copied = 0;
 }
@@ -683,7 +679,7 @@ void Rgp_init(Trx& t) {
 // Every hidden value is written, consumed or not: the register may be read
 // after the point where the table is given up.
 void RM_Table_init(Trx& t) {
-    if (!t.rgp.filled) return;
+    if ((t.rgp.changed | t.rgp.copied) == 0) return;
     for (unsigned reg = R_SI; reg <= R_DH; ++reg) {
         const RM_Table_t& o = old_table(t)[reg];
         if (o.def && o.hide) write_hidden(t, reg, kInitComment);
@@ -693,7 +689,6 @@ void RM_Table_init(Trx& t) {
         table(t)[reg] = {};
         old_table(t)[reg] = {};
     }
-    t.rgp.filled = false;
     t.rgp.changed = 0;
     t.rgp.copied = 0;
 }

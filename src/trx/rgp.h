@@ -63,16 +63,13 @@ struct Rgp_state {
     // A condition is being written (a loop's test as a comma expression):
     // a hidden value written out there ends with "," and carries no comment.
     bool in_condition = false;
-    // An entry of either table may be other than empty: false from the
-    // moment both were emptied until an entry is set, so that giving up or
-    // copying tables that are empty costs nothing.
-    bool filled = false;
     // Entries of RM_Table that may differ from RM_Table_Old (bit per
     // register): RM_Table_to_old copies only these.
     std::uint32_t changed = 0;
     // Entries that RM_Table_to_old copied since both tables were emptied
     // (bit per register): with `changed`, the only entries of either table
-    // that may be other than empty.
+    // that may be other than empty, so that giving up or copying tables
+    // that are empty costs nothing.
     std::uint32_t copied = 0;
     // What the record of RM_Table_refresh does, worked out there for
     // X_to_HL and Hide_Down_Or_Put, which follow it on the same record

@@ -239,21 +239,11 @@ void Lbl_count_refs(Trx& t) {
 
 namespace {
 
-// Writes the digits of n in `radix` (lower-case) ending at `end`; returns
-// where they start.
-char* digits_before(char* end, std::uint32_t n, unsigned radix) {
-    do {
-        *--end = "0123456789abcdef"[n % radix];
-        n /= radix;
-    } while (n != 0);
-    return end;
-}
-
 // A name and its number, as "name%u" writes them, put together in place.
 std::string numbered(std::string_view name, unsigned n) {
     char text[32];
     char* const end = text + sizeof text;
-    char* const digits = digits_before(end, n, 10);
+    char* const digits = Digits_before<10>(end, n);
     char* const from = digits - name.size();
     std::copy(name.begin(), name.end(), from);
     return std::string(from, end);
@@ -264,9 +254,9 @@ std::string var_name(std::uint32_t code) {
     const auto segment = static_cast<std::int16_t>(code >> 16);
     char text[32];
     char* const end = text + sizeof text;
-    char* p = digits_before(end, code & 0xFFFFu, 16);
+    char* p = Digits_before<16>(end, code & 0xFFFFu);
     *--p = '_';
-    p = digits_before(p, static_cast<std::uint32_t>(segment < 0 ? -segment : segment), 10);
+    p = Digits_before<10>(p, static_cast<std::uint32_t>(segment < 0 ? -segment : segment));
     if (segment < 0) *--p = '-';
     p -= 3;
     std::copy_n("var", 3, p);

@@ -71,6 +71,17 @@ bool May_be_label_target(Trx& t, const kv::cod::Record_t* r);
 Rec Found(Trx& t, unsigned code, Rec from, Rec to);
 // The next slot, where a translator of one record goes on.
 inline Rec R_next(Rec r) { return r + 1; }
+// Writes the digits of n in `radix` (hex in upper case where `upper`)
+// ending at `end`; returns where they start. Names and operands put their
+// numbers together in place with it, without the formatter.
+template <unsigned radix, bool upper = false>
+char* Digits_before(char* end, std::uint32_t n) {
+    do {
+        *--end = (upper ? "0123456789ABCDEF" : "0123456789abcdef")[n % radix];
+        n /= radix;
+    } while (n != 0);
+    return end;
+}
 // The label name a jump or call names: the low 16 bits of operand 0.
 std::uint32_t Jmp_target(const kv::cod::Record_t& r);
 // A jump's operand that names a label (not a distance).

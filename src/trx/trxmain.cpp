@@ -311,11 +311,13 @@ int Put_text(Trx& t, std::string_view text) {
     return static_cast<int>(text.size());
 }
 
+// Put_text, with the format's line ends known: a format without any goes
+// to the writer unsearched.
 int Put(Trx& t, const Put_format& fmt) {
-    if (fmt.line_end || !t.fp.is_open()) return Put_text(t, fmt.text);
+    kv::TextWriter& w = t.fp;
     t.Put_count += fmt.text.size();
-    t.fp.put(fmt.text);
-    check_written(t, t.fp.commit());
+    if (w.is_open()) put_literal(w, fmt.text, fmt.line_end);
+    check_written(t, w.is_open() && w.commit());
     return static_cast<int>(fmt.text.size());
 }
 

@@ -155,19 +155,13 @@ namespace {
 // own: operands are full of them.
 void append_number(std::string& out, std::uint32_t v, bool hex) {
     char text[12];
-    char* p = std::end(text);
+    char* p;
     if (hex) {
-        do {
-            *--p = "0123456789ABCDEF"[v & 15u];
-            v >>= 4;
-        } while (v != 0);
+        p = Digits_before<16, true>(std::end(text), v);
         *--p = 'x';
         *--p = '0';
     } else {
-        do {
-            *--p = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
+        p = Digits_before<10>(std::end(text), v);
     }
     out.append(p, std::end(text));
 }

@@ -67,17 +67,8 @@ void C_reset(Trx& t) {
     --t.parse.C_crnt;
 }
 
-unsigned C_state(const Trx& t) { return t.parse.C_crnt ? t.parse.C_stack[t.parse.C_crnt - 1].code : 0u; }
 Rec C_break(const Trx& t) { return t.parse.C_crnt ? t.parse.C_stack[t.parse.C_crnt - 1].break_lbl : nullptr; }
 Rec C_contin(const Trx& t) { return t.parse.C_crnt ? t.parse.C_stack[t.parse.C_crnt - 1].contin_lbl : nullptr; }
-
-int State_cur(const Trx& t) { return t.parse.State; }
-
-int State_set(Trx& t, int state) {
-    const int old = t.parse.State;
-    t.parse.State = state;
-    return old;
-}
 
 // --- Jump questions ---------------------------------------------------------
 

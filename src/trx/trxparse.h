@@ -50,12 +50,9 @@ struct Parse_state {
 void Constr_stk_init(Trx& t);
 void C_set(Trx& t, std::uint8_t code, Rec break_lbl, Rec contin_lbl);
 void C_reset(Trx& t);
-// The innermost loop's code (0 when none), break and continue records.
-unsigned C_state(const Trx& t);
+// The innermost loop's break and continue records (null when none).
 Rec C_break(const Trx& t);
 Rec C_contin(const Trx& t);
-int State_cur(const Trx& t);
-int State_set(Trx& t, int state);
 
 // --- Jump normalisation ---------------------------------------------------
 
