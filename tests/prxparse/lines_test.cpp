@@ -119,10 +119,10 @@ TEST(PrxLines, LinesAndTheirRecords) {
 
 // A control byte or DEL is refused wherever it stands before a remark, a
 // byte above 0x7F outside quotes; lines of every length around the eight
-// bytes the check reads at once.
+// bytes the check reads at once, and the sixteen (twice) the line scan reads.
 TEST(PrxLines, OddBytesAnywhereInALine) {
     for (const int odd : {0x01, 0x7F, 0xB0}) {
-        for (const std::size_t len : {1, 7, 8, 9, 15, 16, 17}) {
+        for (const std::size_t len : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
             for (std::size_t at = 0; at < len; ++at) {
                 std::string line(len, ' ');
                 line[at] = static_cast<char>(odd);
