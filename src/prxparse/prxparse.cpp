@@ -417,14 +417,22 @@ constexpr auto kStopsScan = [] {
     return t;
 }();
 
-// The first byte of kStopsScan in text[from, size), or size. Most lines
-// hold none but their end: sixteen bytes are tested at once where the
-// processor offers it.
+}  // namespace
+
+std::size_t next_stop_plain(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+    while (i < text.size() && !kStopsScan[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
+
+// Most lines hold no stop but their end: sixteen bytes are tested at once
+// where the processor offers it, the bytes after the last whole block one
+// at a time.
 std::size_t next_stop(std::string_view text, std::size_t from) {
-    const char* s = text.data();
-    const std::size_t n = text.size();
     std::size_t i = from;
 #if defined(__SSE2__)
+    const char* s = text.data();
+    const std::size_t n = text.size();
     const __m128i k20 = _mm_set1_epi8(0x20), k7F = _mm_set1_epi8(0x7F);
     const __m128i tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
     for (; i + 16 <= n; i += 16) {
@@ -436,9 +444,10 @@ std::size_t next_stop(std::string_view text, std::size_t from) {
         if (m != 0) return i + static_cast<std::size_t>(std::countr_zero(m));
     }
 #endif
-    while (i < n && !kStopsScan[static_cast<unsigned char>(s[i])]) ++i;
-    return i;
+    return next_stop_plain(text, i);
 }
+
+namespace {
 
 // A listing is text: bytes below 0x20 other than tab and CR, and DEL, stand
 // only in comments; bytes above 0x7F only in comments and quoted strings.

@@ -151,6 +151,25 @@ TEST(PrxLines, ProcedureTableIsSortedByNameCode) {
     EXPECT_EQ(g.procs, (std::vector<Proc_dscr_t>{{2, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {3, 6, 0}}));
 }
 
+// The line scan stops at a line end and at every byte the text check must
+// see, and nowhere else; sixteen bytes at a time it stops where a byte at
+// a time does: every byte value at every place of two blocks and a tail,
+// the scan started on and off a block's bounds.
+TEST(PrxLines, LineScanStopsAtTheSameBytesEitherWay) {
+    for (int b = 0; b < 256; ++b) {
+        const bool stops = (b < 0x20 && b != '\t' && b != '\r') || b >= 0x7F;
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string text(40, 'a');
+            text[at] = static_cast<char>(b);
+            for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{17}}) {
+                const std::size_t want = stops && at >= from ? at : text.size();
+                EXPECT_EQ(prx::next_stop_plain(text, from), want) << b << " at " << at << " from " << from;
+                EXPECT_EQ(prx::next_stop(text, from), want) << b << " at " << at << " from " << from;
+            }
+        }
+    }
+}
+
 TEST(PrxLines, NameParts) {
     struct Case {
         const char* name;
