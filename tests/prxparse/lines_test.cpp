@@ -274,21 +274,15 @@ TEST(PrxLines, MemoFindsOnlyTheTextKept) {
         const int* v = memo.find(t);
         ASSERT_NE(v, nullptr) << t;
         EXPECT_EQ(*v, static_cast<int>(t.size()));
-        for (std::size_t at = 0; at < t.size(); ++at) {
-            std::string other = t;
-            other[at] = static_cast<char>(other[at] ^ 0x40);
-            EXPECT_EQ(memo.find(other), nullptr) << t << " at " << at;
-        }
-    }
-    EXPECT_EQ(*memo.find("filler2999"), -1);
-    EXPECT_EQ(memo.find("filler3000"), nullptr);
-    // The comparison behind the hash's check, alone.
-    for (const std::string& t : kept) {
+        // The comparison behind the hash's check is held to the same alone.
         EXPECT_TRUE(prx::same_bytes(t.data(), std::string(t).data(), t.size())) << t;
         for (std::size_t at = 0; at < t.size(); ++at) {
             std::string other = t;
             other[at] = static_cast<char>(other[at] ^ 0x40);
+            EXPECT_EQ(memo.find(other), nullptr) << t << " at " << at;
             EXPECT_FALSE(prx::same_bytes(t.data(), other.data(), t.size())) << t << " at " << at;
         }
     }
+    EXPECT_EQ(*memo.find("filler2999"), -1);
+    EXPECT_EQ(memo.find("filler3000"), nullptr);
 }
