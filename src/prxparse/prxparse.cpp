@@ -285,11 +285,16 @@ std::string_view prefix(Prx& p, std::string_view line, const Classified& c) {
 
 // A label's address as a value ("mov ax,offset loc_5" is "ax = &label_5"):
 // the C file declares a stand-in for it. Jumps name labels as targets.
-bool names_label_value(const Record_t& r) {
+// Notes the labels `r` names so; returns whether it names any.
+bool note_label_values(Prx& p, const Record_t& r) {
     if (r.code >= COD_LABEL || (r.code >= I_JZ && r.code <= I_JMP)) return false;
+    bool named = false;
     for (const Operand_t& o : r.instr)
-        if (o.type == OPR_LABEL && o.mode == MODE_IMM) return true;
-    return false;
+        if (o.type == OPR_LABEL && o.mode == MODE_IMM) {
+            p.label_refs.insert(o.name_code);
+            named = true;
+        }
+    return named;
 }
 
 void close_variable(Prx& p) {
@@ -324,16 +329,6 @@ const RecordBytes& place_record(Prx& p, const Record_t& r) {
     return *at;
 }
 
-// Writes a record, closing an open variable first; returns its bytes, good
-// until the next record.
-const RecordBytes& write_record(Prx& p, const Record_t& r) {
-    close_variable(p);
-    if (names_label_value(r))
-        for (const Operand_t& o : r.instr)
-            if (o.type == OPR_LABEL && o.mode == MODE_IMM) p.label_refs.insert(o.name_code);
-    return place_record(p, r);
-}
-
 // `key`: the text_hash of a line of the listing that repeated_instruction
 // looked up (not the rest of one after a prefix); its record is kept for the
 // line's next occurrence.
@@ -344,9 +339,11 @@ void instruction(Prx& p, std::string_view line, const Classified& c, std::option
     std::size_t at = scan_oper(p, line, c.pos, r, 0);
     if (char_at(line, at) == ',') ++at;
     scan_oper(p, line, at, r, 1);
-    const RecordBytes& written = write_record(p, r);
+    close_variable(p);
+    const bool label_value = note_label_values(p, r);
+    const RecordBytes& written = place_record(p, r);
     // A record that names a label as a value does more than write its bytes.
-    if (key && !names_label_value(r)) p.instr_lines.add(line, *key, written);
+    if (key && !label_value) p.instr_lines.add(line, *key, written);
 }
 
 // An instruction line met before: its record again, with what writing it
@@ -420,14 +417,22 @@ constexpr auto kStopsScan = [] {
     return t;
 }();
 
-// The first byte of kStopsScan in text[from, size), or size. Most lines
-// hold none but their end: sixteen bytes are tested at once where the
-// processor offers it.
+}  // namespace
+
+std::size_t next_stop_plain(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+    while (i < text.size() && !kStopsScan[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
+
+// Most lines hold no stop but their end: sixteen bytes are tested at once
+// where the processor offers it, the bytes after the last whole block one
+// at a time.
 std::size_t next_stop(std::string_view text, std::size_t from) {
-    const char* s = text.data();
-    const std::size_t n = text.size();
     std::size_t i = from;
 #if defined(__SSE2__)
+    const char* s = text.data();
+    const std::size_t n = text.size();
     const __m128i k20 = _mm_set1_epi8(0x20), k7F = _mm_set1_epi8(0x7F);
     const __m128i tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
     for (; i + 16 <= n; i += 16) {
@@ -439,9 +444,10 @@ std::size_t next_stop(std::string_view text, std::size_t from) {
         if (m != 0) return i + static_cast<std::size_t>(std::countr_zero(m));
     }
 #endif
-    while (i < n && !kStopsScan[static_cast<unsigned char>(s[i])]) ++i;
-    return i;
+    return next_stop_plain(text, i);
 }
+
+namespace {
 
 // A listing is text: bytes below 0x20 other than tab and CR, and DEL, stand
 // only in comments; bytes above 0x7F only in comments and quoted strings.
@@ -553,7 +559,11 @@ std::string c_file_name(const std::string& base, const std::string& given) {
     return last.find('.') == std::string_view::npos ? given + ".r" : given;
 }
 
-void put_record(Prx& p, const Record_t& r) { write_record(p, r); }
+void put_record(Prx& p, const Record_t& r) {
+    close_variable(p);
+    note_label_values(p, r);
+    place_record(p, r);
+}
 
 bool flush_records(Prx& p) {
     const std::size_t n = p.cod_used;

@@ -117,6 +117,13 @@ std::string c_file_name(const std::string& base, const std::string& given);
 void put_record(Prx& p, const Record_t& r);
 // Writes the buffered records to CODE; false when the host wrote less.
 bool flush_records(Prx& p);
+// The first byte of text[from, size) at which a line's scan stops, or
+// size: a line's end ('\n'), or a byte the text check must look at (below
+// 0x20 other than tab and CR, and from 0x7F up). next_stop_plain reads a
+// byte at a time; next_stop gives the same, sixteen bytes at a time where
+// the processor has SSE2.
+std::size_t next_stop(std::string_view text, std::size_t from);
+std::size_t next_stop_plain(std::string_view text, std::size_t from);
 // Whole records and whole pages.
 constexpr std::size_t kCodBufferBytes = kv::cod::kRecordSize * 4096;
 void put_comment(Prx& p, std::string_view line);

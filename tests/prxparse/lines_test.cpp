@@ -119,10 +119,10 @@ TEST(PrxLines, LinesAndTheirRecords) {
 
 // A control byte or DEL is refused wherever it stands before a remark, a
 // byte above 0x7F outside quotes; lines of every length around the eight
-// bytes the check reads at once.
+// bytes the check reads at once, and the sixteen (twice) the line scan reads.
 TEST(PrxLines, OddBytesAnywhereInALine) {
     for (const int odd : {0x01, 0x7F, 0xB0}) {
-        for (const std::size_t len : {1, 7, 8, 9, 15, 16, 17}) {
+        for (const std::size_t len : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
             for (std::size_t at = 0; at < len; ++at) {
                 std::string line(len, ' ');
                 line[at] = static_cast<char>(odd);
@@ -149,6 +149,25 @@ TEST(PrxLines, ProcedureTableIsSortedByNameCode) {
     std::fclose(f);
     // Codes 2, 7, 5000, 10000, 60000.
     EXPECT_EQ(g.procs, (std::vector<Proc_dscr_t>{{2, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {3, 6, 0}}));
+}
+
+// The line scan stops at a line end and at every byte the text check must
+// see, and nowhere else; sixteen bytes at a time it stops where a byte at
+// a time does: every byte value at every place of two blocks and a tail,
+// the scan started on and off a block's bounds.
+TEST(PrxLines, LineScanStopsAtTheSameBytesEitherWay) {
+    for (int b = 0; b < 256; ++b) {
+        const bool stops = (b < 0x20 && b != '\t' && b != '\r') || b >= 0x7F;
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string text(40, 'a');
+            text[at] = static_cast<char>(b);
+            for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{17}}) {
+                const std::size_t want = stops && at >= from ? at : text.size();
+                EXPECT_EQ(prx::next_stop_plain(text, from), want) << b << " at " << at << " from " << from;
+                EXPECT_EQ(prx::next_stop(text, from), want) << b << " at " << at << " from " << from;
+            }
+        }
+    }
 }
 
 TEST(PrxLines, NameParts) {
@@ -255,21 +274,15 @@ TEST(PrxLines, MemoFindsOnlyTheTextKept) {
         const int* v = memo.find(t);
         ASSERT_NE(v, nullptr) << t;
         EXPECT_EQ(*v, static_cast<int>(t.size()));
-        for (std::size_t at = 0; at < t.size(); ++at) {
-            std::string other = t;
-            other[at] = static_cast<char>(other[at] ^ 0x40);
-            EXPECT_EQ(memo.find(other), nullptr) << t << " at " << at;
-        }
-    }
-    EXPECT_EQ(*memo.find("filler2999"), -1);
-    EXPECT_EQ(memo.find("filler3000"), nullptr);
-    // The comparison behind the hash's check, alone.
-    for (const std::string& t : kept) {
+        // The comparison behind the hash's check is held to the same alone.
         EXPECT_TRUE(prx::same_bytes(t.data(), std::string(t).data(), t.size())) << t;
         for (std::size_t at = 0; at < t.size(); ++at) {
             std::string other = t;
             other[at] = static_cast<char>(other[at] ^ 0x40);
+            EXPECT_EQ(memo.find(other), nullptr) << t << " at " << at;
             EXPECT_FALSE(prx::same_bytes(t.data(), other.data(), t.size())) << t << " at " << at;
         }
     }
+    EXPECT_EQ(*memo.find("filler2999"), -1);
+    EXPECT_EQ(memo.find("filler3000"), nullptr);
 }
