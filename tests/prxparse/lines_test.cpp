@@ -118,8 +118,8 @@ TEST(PrxLines, LinesAndTheirRecords) {
 }
 
 // A control byte or DEL is refused wherever it stands before a remark, a
-// byte above 0x7F outside quotes; lines of every length around the eight
-// bytes the check reads at once, and the sixteen (twice) the line scan reads.
+// byte above 0x7F outside quotes; lines of every length around one and two
+// of the sixteen-byte blocks the line scan reads at once.
 TEST(PrxLines, OddBytesAnywhereInALine) {
     for (const int odd : {0x01, 0x7F, 0xB0}) {
         for (const std::size_t len : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
