@@ -6,13 +6,15 @@ and prints for each input the
 ratio dsx time / ndisasm time, how dsx's time grew against the input since
 the row before (1.00: linearly), and dsx's peak memory. Then the same for
 every program of 32 KB or more in PROGRAM_DIR (default: $KV_DOS_PROGRAMS),
-with the ratio of each format; a ratio above 0.5 is marked "over". The
+with the ratio of each format (best times, then the median of the rounds'
+own ratios, "rounds"); a best-time ratio above 0.5 is marked "over". The
 generated rows end with the largest program EXEPACK-packed (bench/exepack.py),
 which dsx unpacks before listing (its time counts; ndisasm lists the packed
 bytes); the real programs include the packed v4.0/EXEPACK.EXE whatever its size. Build first: cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
 -DKV_TESTS=OFF && cmake --build build-bench --target dsx.
 Usage: compare.py [DSX_BINARY] [RUNS] [PROGRAM_DIR]"""
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -40,16 +42,27 @@ def run_once(cmd, out=os.devnull, listing=None):
     return usage.ru_utime + usage.ru_stime
 
 
-def best_times(jobs, runs):
-    """The least CPU time of each job (cmd, out, listing) over `runs` rounds.
-    Every round runs each job once, in turn, so that a quiet or a busy
-    moment of a shared machine falls on all of them alike; timed one after
-    the other, the programs compared would each meet other moments."""
-    best = [float('inf')] * len(jobs)
+def round_times(jobs, runs):
+    """The CPU times of each job (cmd, out, listing) in each of `runs`
+    rounds. Every round runs each job once, in turn, so that a quiet or a
+    busy moment of a shared machine falls on all of them alike; timed one
+    after the other, the programs compared would each meet other moments."""
+    rounds = []
     for _ in range(runs):
-        for i, job in enumerate(jobs):
-            best[i] = min(best[i], run_once(*job))
-    return best
+        rounds.append([run_once(*job) for job in jobs])
+    return rounds
+
+
+def best_times(jobs, runs):
+    """The least CPU time of each job over `runs` rounds."""
+    return [min(times) for times in zip(*round_times(jobs, runs))]
+
+
+def median_round_ratio(rounds, job, base):
+    """The median over the rounds of job's time / base's time in the same
+    round: the least times of two programs on a shared machine may come
+    from different moments, a round's own ratio may not."""
+    return statistics.median(r[job] / r[base] for r in rounds if r[base] > 0)
 
 
 def peak_mb(cmd, tmp):
@@ -75,16 +88,18 @@ def real_programs(root):
 
 def time_real(dsx, runs, root, tmp):
     print(f"\n{'program':<18} {'KB':>5} {'dsx .ASM s':>11} {'dsx .LST s':>11} {'ndisasm s':>10} "
-          f"{'.ASM':>6} {'.LST':>6}")
+          f"{'.ASM':>6} {'.LST':>6} {'rounds':>11}")
     for prog in real_programs(root):
         asm_out, lst_out = os.path.join(tmp, 'r.asm'), os.path.join(tmp, 'r.lst')
-        asm, lst, nd = best_times([([dsx, '-p3', '-a', '-o', asm_out, prog], os.devnull, asm_out),
-                                   ([dsx, '-p3', '-t', '-o', lst_out, prog], os.devnull, lst_out),
-                                   (['ndisasm', '-b', '16', prog], os.path.join(tmp, 'r.nd'), None)], runs)
+        rounds = round_times([([dsx, '-p3', '-a', '-o', asm_out, prog], os.devnull, asm_out),
+                              ([dsx, '-p3', '-t', '-o', lst_out, prog], os.devnull, lst_out),
+                              (['ndisasm', '-b', '16', prog], os.path.join(tmp, 'r.nd'), None)], runs)
+        asm, lst, nd = (min(times) for times in zip(*rounds))
+        per_asm, per_lst = median_round_ratio(rounds, 0, 2), median_round_ratio(rounds, 1, 2)
         mark = '  over' if max(asm, lst) / nd > TARGET_RATIO else ''
         name = os.path.relpath(prog, root)
         print(f"{name:<18} {os.path.getsize(prog) // 1024:>5} {asm:>11.4f} {lst:>11.4f} {nd:>10.4f} "
-              f"{asm / nd:>6.2f} {lst / nd:>6.2f}{mark}")
+              f"{asm / nd:>6.2f} {lst / nd:>6.2f} {per_asm:>5.2f} {per_lst:>5.2f}{mark}")
 
 
 def main():
