@@ -25,11 +25,22 @@ std::uint64_t stored_bytes(const Vrec_t& v) { return std::uint64_t{v.len} * elem
 // Bytes the listing gives the variable (near pointers count 2).
 std::uint64_t listing_bytes(const Vrec_t& v) { return std::uint64_t{v.len} * size_to_len[v.size & 3u]; }
 
-std::uint32_t element(const Vrec_t& v, std::size_t k) {
+// Element `k`; the bytes beyond the stored ones count as zeros. Read for
+// every element of every variable, more than once: inline.
+[[gnu::always_inline]] inline std::uint32_t element(const Vrec_t& v, std::size_t k) {
     const unsigned w = elem_width(v);
+    const std::size_t at = k * w;
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(v.value[i])); };
+    if (at + w <= v.value.size()) {  // the element is stored whole: nearly always
+        switch (w) {
+        case 1: return byte(at);
+        case 2: return byte(at) | byte(at + 1) << 8;
+        case 4: return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
+        default: break;
+        }
+    }
     std::uint32_t x = 0;
-    for (unsigned b = 0; b < w && k * w + b < v.value.size(); ++b)
-        x |= static_cast<std::uint32_t>(static_cast<unsigned char>(v.value[k * w + b])) << (8 * b);
+    for (unsigned b = 0; b < w && at + b < v.value.size(); ++b) x |= byte(at + b) << (8 * b);
     return x;
 }
 
