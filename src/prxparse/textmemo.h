@@ -103,7 +103,13 @@ public:
         if (at > UINT32_MAX || text.size() > kMaxLength || entries_.size() >= kMaxEntries) return;  // not kept
         // At most half the slots in use keeps the probes short.
         if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1024 : slots_.size() * 2);
-        entries_.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint8_t>(text.size()), v});
+        // Filled in place: an entry built aside would be copied in pieces
+        // larger than its fields were stored in, which the processor
+        // cannot forward from its stores and waits for.
+        Entry& e = entries_.emplace_back();
+        e.at = static_cast<std::uint32_t>(at);
+        e.len = static_cast<std::uint8_t>(text.size());
+        e.value = v;
         if constexpr (OwnTexts) texts_.append(text);
         place(h, static_cast<Slot>(entries_.size()));
     }
