@@ -175,6 +175,11 @@ constexpr bool is_ascii_letter(unsigned char c) { return tlex(c) == CL_LETTER ||
 constexpr bool is_ascii_digit(unsigned char c) { return tlex(c) == CL_DIGIT; }
 constexpr bool is_ascii_hex(unsigned char c) { return tlex(c) == CL_DIGIT || tlex(c) == CL_HEX; }
 
+// The value of a hexadecimal digit, either case.
+constexpr unsigned hex_digit_value(unsigned char c) {
+    return is_ascii_digit(c) ? c - '0' : static_cast<unsigned>((c & 0xDFu) - 'A' + 10);
+}
+
 // Upper case of a listing character (ASCII; other bytes stay).
 constexpr char ascii_upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
 // `w` equals `upper`, an upper-case text, regardless of the case of `w`'s letters.
