@@ -538,22 +538,36 @@ void put_number(std::string& s, const Vrec_t& v, std::uint32_t x) {
     s.append(text, static_cast<std::size_t>(number_text(text, v, x) - text));
 }
 
+// The numbers of an array, ten to a line: the separators and numbers are
+// gathered in a buffer of their own and appended a few hundred at a time.
+void put_plain_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
+    const Elements e(v);
+    constexpr std::size_t kPiece = 3 + 11;  // ",\n\t" and "4294967295l"
+    char buffer[4096];
+    char* at = buffer;
+    for (std::size_t k = 0, column = 0; k < used; ++k, ++column) {
+        if (at + kPiece > buffer + sizeof buffer) {
+            s.append(buffer, static_cast<std::size_t>(at - buffer));
+            at = buffer;
+        }
+        if (column == 10) column = 0;
+        if (k) at = column == 0 ? std::copy_n(",\n\t", 3, at) : std::copy_n(", ", 2, at);
+        at = number_text(at, v, e[k]);
+    }
+    s.append(buffer, static_cast<std::size_t>(at - buffer));
+}
+
 void put_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
     const Elements e(v);
     if (!v.is_arr) return put_number(s, v, e[0]);
     s += "{\n\t";
-    for (std::size_t k = 0; k < used; ++k) {
-        const std::uint32_t x = e[k];
-        if (v.is_ptr) {
+    if (!v.is_ptr) {
+        put_plain_numbers(s, v, used);
+    } else {
+        for (std::size_t k = 0; k < used; ++k) {
             if (k) s += k % 10 == 0 ? std::string_view(",\n\t") : std::string_view(", ");
-            put_number(s, v, x);
-            continue;
+            put_number(s, v, e[k]);
         }
-        // The separator and the number in one piece, appended at once.
-        char piece[24];
-        char* at = piece;
-        if (k) at = k % 10 == 0 ? std::copy_n(",\n\t", 3, at) : std::copy_n(", ", 2, at);
-        s.append(piece, static_cast<std::size_t>(number_text(at, v, x) - piece));
     }
     s += "\n\t}";
 }
