@@ -600,6 +600,7 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
     // jump target) in 320.
     p.instr_lines.set_base(p.text);
     p.instr_lines.reserve(p.text.size() / 96 + 64);
+    p.operands.set_base(p.text);
     p.operands.reserve(p.text.size() / 320 + 64);
     // The data section is a few times smaller than the listing; room that
     // is never written to costs nothing.

@@ -80,7 +80,8 @@ struct Prx {
     bool data_context = false;  // a variable is open
     std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
     Record_t code_record;
-    TextMemo<kv::cod::Operand_t, true> operands;  // see scan_oper
+    // The operands parsed (see scan_oper): views of the listing.
+    TextMemo<kv::cod::Operand_t, false> operands;
     // The instruction lines parsed, with their records: a listing repeats
     // most of them ("\t\tpush\tAX"). Views of the listing.
     TextMemo<kv::cod::RecordBytes, false> instr_lines;

@@ -69,8 +69,6 @@ public:
     void reserve(std::size_t n) {
         n = std::min(n, kMaxEntries);
         entries_.reserve(n);
-        // A kept operand's text is a dozen bytes or so.
-        if constexpr (OwnTexts) texts_.reserve(n * 16);
         if (n * 2 > slots_.size()) rehash(std::bit_ceil(n * 2));
     }
     void set_base(std::string_view whole) { base_ = whole.data(), base_size_ = whole.size(); }
