@@ -145,7 +145,7 @@ private:
     std::size_t base_size_ = 0;
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
-    int shift_ = 64;                    // 64 - log2 of the number of slots
+    int shift_ = 64;  // 64 - log2 of the number of slots
 };
 
 }  // namespace prx
