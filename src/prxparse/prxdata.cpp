@@ -25,16 +25,35 @@ std::uint64_t stored_bytes(const Vrec_t& v) { return std::uint64_t{v.len} * elem
 // Bytes the listing gives the variable (near pointers count 2).
 std::uint64_t listing_bytes(const Vrec_t& v) { return std::uint64_t{v.len} * size_to_len[v.size & 3u]; }
 
-std::uint32_t element(const Vrec_t& v, std::size_t k) {
-    const unsigned w = elem_width(v);
-    std::uint32_t x = 0;
-    for (unsigned b = 0; b < w && k * w + b < v.value.size(); ++b)
-        x |= static_cast<std::uint32_t>(static_cast<unsigned char>(v.value[k * w + b])) << (8 * b);
-    return x;
-}
+// The elements of a variable, read by a loop that writes text as it goes:
+// the width and the bytes are taken once, since every byte the loop writes
+// might, for all the compiler knows, change the variable's fields.
+struct Elements {
+    std::string_view bytes;
+    unsigned w;
+    explicit Elements(const Vrec_t& v) : bytes(v.value), w(elem_width(v)) {}
+    std::size_t count() const { return w == 0 ? 0 : bytes.size() / w; }
+    // Element `k`; the bytes beyond the stored ones count as zeros.
+    std::uint32_t operator[](std::size_t k) const {
+        const std::size_t at = k * w;
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+        if (at + w <= bytes.size()) {  // the element is stored whole: nearly always
+            switch (w) {
+            case 1: return byte(at);
+            case 2: return byte(at) | byte(at + 1) << 8;
+            case 4: return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
+            default: break;
+            }
+        }
+        std::uint32_t x = 0;
+        for (unsigned b = 0; b < w && at + b < bytes.size(); ++b) x |= byte(at + b) << (8 * b);
+        return x;
+    }
+};
 
 void push_element(Vrec_t& v, std::uint32_t x) {
-    for (unsigned b = 0; b < elem_width(v); ++b) v.value.push_back(static_cast<char>(x >> (8 * b) & 0xFFu));
+    const unsigned w = elem_width(v);
+    for (unsigned b = 0; b < w; ++b) v.value.push_back(static_cast<char>(x >> (8 * b) & 0xFFu));
 }
 
 bool printable(std::uint32_t b) { return b >= 0x20 && b <= 0x7E; }
@@ -417,10 +436,10 @@ std::string type_text(const Vrec_t& v, bool ascii);
 std::string dup_text(const Vrec_t& v) {
     const std::string name = build_name(v.name, OPR_VAR);
     std::string s = type_text(v, v.ascii_flag) + name + kv::format(" [ %u ];\nDUP_INIT( ", v.len) + name;
-    const std::size_t n = v.value.size() / elem_width(v);
-    for (std::size_t k = 0; k < n; ++k) {
+    const Elements e(v);
+    for (std::size_t k = 0; k < e.count(); ++k) {
         s += ", ";
-        put_number(s, v, element(v, k));
+        put_number(s, v, e[k]);
     }
     return s + " );\n";
 }
@@ -447,8 +466,9 @@ std::string text_literal(const Vrec_t& v, std::size_t used) {
     std::string s(1, quote);
     enum { None, Hex, Octal } after_escape = None;
     std::size_t run = 0;
+    const Elements bytes(v);
     for (std::size_t k = 0; k < used; ++k) {
-        const std::uint32_t b = element(v, k) & 0xFFu;
+        const std::uint32_t b = bytes[k] & 0xFFu;
         const bool more = k + 1 < used && v.is_arr;
         const auto escape = [&](std::string_view e) { s += e; after_escape = None; };
         switch (b) {
@@ -518,21 +538,36 @@ void put_number(std::string& s, const Vrec_t& v, std::uint32_t x) {
     s.append(text, static_cast<std::size_t>(number_text(text, v, x) - text));
 }
 
-void put_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
-    if (!v.is_arr) return put_number(s, v, element(v, 0));
-    s += "{\n\t";
-    for (std::size_t k = 0; k < used; ++k) {
-        const std::uint32_t x = element(v, k);
-        if (v.is_ptr) {
-            if (k) s += k % 10 == 0 ? std::string_view(",\n\t") : std::string_view(", ");
-            put_number(s, v, x);
-            continue;
+// The numbers of an array, ten to a line: the separators and numbers are
+// gathered in a buffer of their own and appended a few hundred at a time.
+void put_plain_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
+    const Elements e(v);
+    constexpr std::size_t kPiece = 3 + 11;  // ",\n\t" and "4294967295l"
+    char buffer[4096];
+    char* at = buffer;
+    for (std::size_t k = 0, column = 0; k < used; ++k, ++column) {
+        if (at + kPiece > buffer + sizeof buffer) {
+            s.append(buffer, static_cast<std::size_t>(at - buffer));
+            at = buffer;
         }
-        // The separator and the number in one piece, appended at once.
-        char piece[24];
-        char* at = piece;
-        if (k) at = k % 10 == 0 ? std::copy_n(",\n\t", 3, at) : std::copy_n(", ", 2, at);
-        s.append(piece, static_cast<std::size_t>(number_text(at, v, x) - piece));
+        if (column == 10) column = 0;
+        if (k) at = column == 0 ? std::copy_n(",\n\t", 3, at) : std::copy_n(", ", 2, at);
+        at = number_text(at, v, e[k]);
+    }
+    s.append(buffer, static_cast<std::size_t>(at - buffer));
+}
+
+void put_numbers(std::string& s, const Vrec_t& v, std::size_t used) {
+    const Elements e(v);
+    if (!v.is_arr) return put_number(s, v, e[0]);
+    s += "{\n\t";
+    if (!v.is_ptr) {
+        put_plain_numbers(s, v, used);
+    } else {
+        for (std::size_t k = 0; k < used; ++k) {
+            if (k) s += k % 10 == 0 ? std::string_view(",\n\t") : std::string_view(", ");
+            put_number(s, v, e[k]);
+        }
     }
     s += "\n\t}";
 }
@@ -556,10 +591,11 @@ Shape shape_of(const Vrec_t& v) {
     if (v.init) {
         // Trailing zeros are left to the compiler's zero fill (an address
         // constant of code 0 is a name, not a zero).
-        while (!v.is_ptr && used > 0 && element(v, used - 1) == 0) --used;
+        const Elements e(v);
+        while (!v.is_ptr && used > 0 && e[used - 1] == 0) --used;
         if (sh.ascii) {
             std::size_t shown = 0;
-            for (std::size_t k = 0; k < used; ++k) shown += printable(element(v, k) & 0xFFu);
+            for (std::size_t k = 0; k < used; ++k) shown += printable(e[k] & 0xFFu);
             if (shown * 2 < used) sh.ascii = false;
         }
     }
@@ -593,9 +629,9 @@ void put_declaration(std::string& out, const Vrec_t& v, std::string& declarator)
 // before it.
 void note_references(Prx& p, const Vrec_t& v) {
     if (!v.is_ptr || (!v.init && !v.toolong)) return;
-    const std::size_t n = v.value.size() / elem_width(v);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint32_t x = element(v, k);
+    const Elements e(v);
+    for (std::size_t k = 0; k < e.count(); ++k) {
+        const std::uint32_t x = e[k];
         switch (v.val_type) {
         case OPR_VAR:
             if (!p.var_declarator.count(x)) p.var_refs.insert(x);

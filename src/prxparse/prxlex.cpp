@@ -5,7 +5,6 @@
 // scanner.
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "prxparse/prxparse.h"
 
@@ -64,7 +63,7 @@ bool is_letter(unsigned char c) {
     const CharClass k = tlex(c);
     return k == CL_LETTER || k == CL_HEX || k == CL_H;
 }
-bool is_hex_digit(unsigned char c) { return std::isxdigit(c) != 0; }
+bool is_hex_digit(unsigned char c) { return is_ascii_hex(c); }
 char upper(unsigned char c) { return ascii_upper(c); }
 
 // Name codes count modulo 65536 where a sum is formed.
@@ -107,8 +106,7 @@ std::size_t scan_hex(std::string_view line, std::uint32_t& hex) {
     while (i < line.size() && !is_hex_digit(char_at(line, i))) ++i;
     for (; i < line.size() && is_hex_digit(char_at(line, i)); ++i) {
         const unsigned char c = char_at(line, i);
-        const unsigned digit = std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::toupper(c) - 'A' + 10);
-        hex = hex * 16 + digit;
+        hex = hex * 16 + hex_digit_value(c);
     }
     if (upper(char_at(line, i)) == 'H') ++i;
     return i;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cctype>
 #include <cstring>
 
 #include "prxparse/prxparse.h"
@@ -88,9 +87,8 @@ constexpr auto kColumn = [] {
     return t;
 }();
 
-unsigned digit_value(unsigned char c) {
-    return std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::toupper(c) - 'A' + 10);
-}
+// A hexadecimal or decimal digit's value (the scanner hands only digits).
+unsigned digit_value(unsigned char c) { return hex_digit_value(c); }
 
 std::uint32_t read_number(std::string_view word, unsigned base) {
     std::uint32_t v = 0;
@@ -156,13 +154,13 @@ void Scanner::keyword() {
 void Scanner::name() {
     const std::string_view w = word();
     if (iequals(prefix_, "PROC")) {
-        if (!w.empty() && std::isdigit(static_cast<unsigned char>(w[0]))) return add(T_PROC, decimal_value(w));
+        if (!w.empty() && is_ascii_digit(static_cast<unsigned char>(w[0]))) return add(T_PROC, decimal_value(w));
         return add(T_PROC, proc_name_class(w));
     }
     if (iequals(prefix_, "LOC")) return add(T_LABEL, decimal_value(w) & 0xFFFFu);
     if (iequals(prefix_, "DATA")) {
         for (const char c : w)
-            if (!std::isxdigit(static_cast<unsigned char>(c))) bad_word(w);
+            if (!is_ascii_hex(static_cast<unsigned char>(c))) bad_word(w);
         return add(T_DATA, read_number(w, 16));
     }
     // Segments without a class: SEG_n, and SEG_NOTFOUND (no table entry).
@@ -237,7 +235,7 @@ void Scanner::step(bool& again, bool& done) {
         else if (col == C_LETTER || col == C_UNDER) bad();
         else {
             for (const char d : word())
-                if (!std::isdigit(static_cast<unsigned char>(d))) bad();
+                if (!is_ascii_digit(static_cast<unsigned char>(d))) bad();
             add(T_NUMBER, read_number(word(), 10));
             state_ = Between;
             again = col != C_BLANK;

@@ -146,10 +146,34 @@ constexpr LRun kLRun = [] {
     return r;
 }();
 
+// The way nearly every line the classifier sees goes: blanks, a word, and
+// after it a byte on which the word ends (a blank, ";" or the line's end),
+// the word a mnemonic or directive. The automaton takes the same steps
+// over such a line: its first state passes over blanks and begins the
+// word at a letter, its second adds letters, digits and "_" and ends the
+// word there. False for any other line (the word not found, or ended by
+// another byte), which then takes the automaton.
+bool classify_plain(std::string_view line, Classified& c) {
+    std::size_t i = 0;
+    while (i < line.size() && kLcol[static_cast<unsigned char>(line[i])] == L_BLANK) ++i;
+    if (line_tab[1][kLcol[char_at(line, i)]].act != LA_BEGIN) return false;
+    const std::size_t word_at = i;
+    while (i < line.size() && kLRun.stays[2][static_cast<unsigned char>(line[i])]) ++i;
+    if (line_tab[2][kLcol[char_at(line, i)]].act != LA_END_WORD) return false;
+    const std::string_view word = line.substr(word_at, i - word_at);
+    std::uint16_t code = 0;
+    if (!search_mnemo(word, code)) return false;
+    c.result = code;
+    c.pos = i;
+    c.mnemo = word;
+    return true;
+}
+
 // A line on which the scan stops without deciding (an origin line, a word
 // of no table) is ignored: COD_NOTHING.
 Classified classify(Prx& p, std::string_view line) {
     Classified c;
+    if (classify_plain(line, c)) return c;
     int state = 1;
     std::size_t word_at = 0, word_end = 0;  // the word collected last
     for (std::size_t i = 0;; ++i) {
@@ -600,6 +624,7 @@ void prx_parse(Prx& p, const std::string& base, const std::string& cfile) {
     // jump target) in 320.
     p.instr_lines.set_base(p.text);
     p.instr_lines.reserve(p.text.size() / 96 + 64);
+    p.operands.set_base(p.text);
     p.operands.reserve(p.text.size() / 320 + 64);
     // The data section is a few times smaller than the listing; room that
     // is never written to costs nothing.

@@ -80,7 +80,8 @@ struct Prx {
     bool data_context = false;  // a variable is open
     std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
     Record_t code_record;
-    TextMemo<kv::cod::Operand_t, true> operands;  // see scan_oper
+    // The operands parsed (see scan_oper): views of the listing.
+    TextMemo<kv::cod::Operand_t, false> operands;
     // The instruction lines parsed, with their records: a listing repeats
     // most of them ("\t\tpush\tAX"). Views of the listing.
     TextMemo<kv::cod::RecordBytes, false> instr_lines;
@@ -174,6 +175,11 @@ inline unsigned char char_at(std::string_view s, std::size_t i) {
 constexpr bool is_ascii_letter(unsigned char c) { return tlex(c) == CL_LETTER || tlex(c) == CL_HEX || tlex(c) == CL_H; }
 constexpr bool is_ascii_digit(unsigned char c) { return tlex(c) == CL_DIGIT; }
 constexpr bool is_ascii_hex(unsigned char c) { return tlex(c) == CL_DIGIT || tlex(c) == CL_HEX; }
+
+// The value of a hexadecimal digit, either case.
+constexpr unsigned hex_digit_value(unsigned char c) {
+    return is_ascii_digit(c) ? c - '0' : static_cast<unsigned>((c & 0xDFu) - 'A' + 10);
+}
 
 // Upper case of a listing character (ASCII; other bytes stay).
 constexpr char ascii_upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }

@@ -1,9 +1,13 @@
 // The parser's memos: texts met in a run, each with what it gave (an
 // operand's fields, an instruction line's record), so that a text met again
 // is not parsed again. An index by hash (open addressing) into one dense
-// table of entries: keeping a text costs no allocation of its own.
+// table of entries: keeping a text costs no allocation of its own. Both are
+// kept small, for every page a run touches first costs time and a lookup
+// that misses the caches waits: an entry holds its text's place, length
+// and value only, and the index names an entry in two bytes.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -63,21 +67,25 @@ class TextMemo {
 public:
     // Room for `n` texts before the index grows: no copying while it fills.
     void reserve(std::size_t n) {
+        n = std::min(n, kMaxEntries);
         entries_.reserve(n);
         if (n * 2 > slots_.size()) rehash(std::bit_ceil(n * 2));
     }
     void set_base(std::string_view whole) { base_ = whole.data(), base_size_ = whole.size(); }
 
+    // The most texts kept, and the longest: a text beyond either is not
+    // kept (and is parsed each time it is met).
+    static constexpr std::size_t kMaxEntries = UINT16_MAX;
+    static constexpr std::size_t kMaxLength = UINT8_MAX;
+
     // What `text` gave, or null when it was not kept; `h` is its text_hash.
     const Value* find(std::string_view text) const { return find(text, text_hash(text)); }
     const Value* find(std::string_view text, std::uint64_t h) const {
         if (slots_.empty()) return nullptr;
-        const std::uint32_t check = check_of(h);
         for (std::size_t s = slot_of(h);; s = (s + 1) & (slots_.size() - 1)) {
             if (slots_[s] == 0) return nullptr;
             const Entry& e = entries_[slots_[s] - 1];
-            if (e.check == check && e.len == text.size() && same_bytes(base() + e.at, text.data(), text.size()))
-                return &e.value;
+            if (e.len == text.size() && same_bytes(base() + e.at, text.data(), text.size())) return &e.value;
         }
     }
 
@@ -90,31 +98,37 @@ public:
             if (!base_ || text.data() < base_ || text.data() + text.size() > base_ + base_size_) return;
             at = static_cast<std::size_t>(text.data() - base_);
         }
-        if (at > UINT32_MAX || text.size() > UINT16_MAX || entries_.size() >= UINT32_MAX - 1) return;  // not kept
+        if (at > UINT32_MAX || text.size() > kMaxLength || entries_.size() >= kMaxEntries) return;  // not kept
         // At most half the slots in use keeps the probes short.
         if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1024 : slots_.size() * 2);
-        entries_.push_back({check_of(h), static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(text.size()), v});
+        // Filled in place: an entry built aside would be copied in pieces
+        // larger than its fields were stored in, which the processor
+        // cannot forward from its stores and waits for.
+        Entry& e = entries_.emplace_back();
+        e.at = static_cast<std::uint32_t>(at);
+        e.len = static_cast<std::uint8_t>(text.size());
+        e.value = v;
         if constexpr (OwnTexts) texts_.append(text);
-        place(h, static_cast<std::uint32_t>(entries_.size()));
+        place(h, static_cast<Slot>(entries_.size()));
     }
 
 private:
-    // The hash's low half checks an entry before its text is compared; the
-    // high half picks the slot, and is worked out again from the text when
-    // the slots are laid out anew.
+    // The hash's high bits pick the slot, and are worked out again from the
+    // text when the slots are laid out anew; an entry's length, then its
+    // text, tell it from others in the probes.
     struct Entry {
-        std::uint32_t check;
         std::uint32_t at;
-        std::uint16_t len;
+        std::uint8_t len;
         Value value;
     };
-    static std::uint32_t check_of(std::uint64_t h) { return static_cast<std::uint32_t>(h); }
+    using Slot = std::uint16_t;  // an entry's index + 1; 0 for a free slot
+    static_assert(kMaxEntries <= UINT16_MAX);
     const char* base() const {
         if constexpr (OwnTexts) return texts_.data();
         return base_;
     }
     std::size_t slot_of(std::uint64_t h) const { return static_cast<std::size_t>(h >> shift_); }
-    void place(std::uint64_t h, std::uint32_t number) {
+    void place(std::uint64_t h, Slot number) {
         std::size_t s = slot_of(h);
         while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
         slots_[s] = number;
@@ -123,15 +137,15 @@ private:
         slots_.assign(slots, 0);
         shift_ = 64 - std::countr_zero(slots);
         for (std::size_t k = 0; k < entries_.size(); ++k)
-            place(text_hash({base() + entries_[k].at, entries_[k].len}), static_cast<std::uint32_t>(k + 1));
+            place(text_hash({base() + entries_[k].at, entries_[k].len}), static_cast<Slot>(k + 1));
     }
 
     std::string texts_;  // OwnTexts: the texts, one after the other
     const char* base_ = nullptr;
     std::size_t base_size_ = 0;
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;  // an entry's index + 1; 0 for a free slot
-    int shift_ = 64;                    // 64 - log2 of the number of slots
+    std::vector<Slot> slots_;
+    int shift_ = 64;  // 64 - log2 of the number of slots
 };
 
 }  // namespace prx

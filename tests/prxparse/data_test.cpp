@@ -109,6 +109,29 @@ TEST(PrxData, MoreThanTheValueBufferContinuesInPseudoVariables) {
     EXPECT_NE(text.find(";\nchar Pseudo_var1_7d0 [ 500 + 1 ] = \"qqq"), std::string::npos);
 }
 
+// Long arrays are written ten numbers to a line, however many hundreds of
+// them there are and whatever their widths: every number, separator and
+// line break in order, the widest numbers of each size included.
+TEST(PrxData, LongArraysOfNumbers) {
+    struct Case {
+        const char *kind, *type;
+        int count;  // within the value buffer's 2000 bytes
+        std::string widest, widest_text, one_text;
+    };
+    for (const Case& c : {Case{"db", "Byte", 1999, "255", " 255", " 1"}, Case{"dw", "Word", 999, "65535", "65535", "1"},
+                          Case{"dd", "Dword", 499, "4294967295", "4294967295l", "1l"}}) {
+        std::string items, want;
+        for (int k = 0; k < c.count; ++k) {
+            const bool one = k % 7 == 3;
+            items += (k ? ", " : "") + (one ? std::string("1") : c.widest);
+            want += (k == 0 ? "" : k % 10 == 0 ? ",\n\t" : ", ") + (one ? c.one_text : c.widest_text);
+        }
+        EXPECT_EQ(declarations(std::string("var1_0\t") + c.kind + "\t" + items + "\n"),
+                  std::string(c.type) + " var1_0 [ " + std::to_string(c.count) + " ] = {\n\t" + want + "\n\t};\n")
+            << c.kind;
+    }
+}
+
 // The C file is C++: what the variables name must be declared before them.
 TEST(PrxData, NamesTheDataRefersToAreDeclaredFirst) {
     struct Case {

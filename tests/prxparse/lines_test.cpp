@@ -286,3 +286,44 @@ TEST(PrxLines, MemoFindsOnlyTheTextKept) {
     EXPECT_EQ(*memo.find("filler2999"), -1);
     EXPECT_EQ(memo.find("filler3000"), nullptr);
 }
+
+// The memo keeps texts up to its length and count limits; a text beyond
+// either is not kept, and a later lookup of it finds nothing rather than an
+// entry it overlaps.
+TEST(PrxLines, MemoLeavesTextsBeyondItsLimits) {
+    using Memo = prx::TextMemo<int, true>;
+    Memo memo;
+    const std::string longest(Memo::kMaxLength, 'x'), longer(Memo::kMaxLength + 1, 'x');
+    memo.add(longest, 1);
+    memo.add(longer, 2);
+    ASSERT_NE(memo.find(longest), nullptr);
+    EXPECT_EQ(*memo.find(longest), 1);
+    EXPECT_EQ(memo.find(longer), nullptr);
+    for (std::size_t k = 1; k < Memo::kMaxEntries + 10; ++k) memo.add("t" + std::to_string(k), static_cast<int>(k));
+    // The first text and kMaxEntries - 1 more are kept.
+    for (const std::size_t k : {std::size_t{1}, Memo::kMaxEntries - 1}) {
+        const int* v = memo.find("t" + std::to_string(k));
+        ASSERT_NE(v, nullptr) << k;
+        EXPECT_EQ(*v, static_cast<int>(k));
+    }
+    EXPECT_EQ(memo.find("t" + std::to_string(Memo::kMaxEntries)), nullptr);
+    EXPECT_EQ(memo.find("t" + std::to_string(Memo::kMaxEntries + 5)), nullptr);
+    EXPECT_EQ(*memo.find(longest), 1);
+}
+
+// An instruction line too long for the memo gives its record each time it
+// is met, and a line that is its beginning (as long as the long one modulo
+// 256) gives its own.
+TEST(PrxLines, LongInstructionLinesAreParsedEachTime) {
+    const std::string head = "\t\tmov\tax";
+    const std::string long_line = head + std::string(300 - head.size() - 3, ' ') + ",bx";
+    const std::string start = long_line.substr(0, 300 % 256);
+    const auto both = parse_listing(long_line + "\n" + start + "\n" + long_line + "\n");
+    const auto alone = parse_listing(long_line + "\n");
+    const auto start_alone = parse_listing(start + "\n");
+    ASSERT_EQ(both.status, 0) << both.message;
+    ASSERT_EQ(alone.recs.size(), 2u);  // a pseudo procedure's start, the move
+    ASSERT_EQ(start_alone.recs.size(), 2u);
+    EXPECT_NE(alone.recs[1], start_alone.recs[1]);
+    EXPECT_EQ(both.recs, (std::vector<Record_t>{alone.recs[0], alone.recs[1], start_alone.recs[1], alone.recs[1]}));
+}

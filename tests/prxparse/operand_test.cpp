@@ -95,9 +95,19 @@ TEST(PrxOperands, AnOperandMetAgainInTheRun) {
     prx::Prx p;
     const char* texts[] = {"Word Ptr es:[bp+si-4]", "AX", "$-4", "far ptr proc_3", "var1_10+2", ""};
     const char* endings[] = {",5", "\t\t; remark", "", "\r"};
+    // The operands kept are views of the listing: the lines are parts of one text.
+    std::vector<std::string_view> lines;
+    std::string listing;
+    for (const char* ending : endings)
+        for (const char* text : texts) listing += std::string("\t") + text + ending + "\n";
+    for (std::size_t at = 0; at < listing.size(); at = listing.find('\n', at) + 1)
+        lines.push_back(std::string_view(listing).substr(at, listing.find('\n', at) - at));
+    p.operands.set_base(listing);
+    auto line_at = lines.begin();
     for (const char* ending : endings) {
         for (const char* text : texts) {
-            const std::string line = std::string("\t") + text + ending;
+            const std::string_view line = *line_at++;
+            ASSERT_EQ(line, std::string("\t") + text + ending);
             Record_t r;
             const std::size_t end = prx::scan_oper(p, line, 0, r, 1);
             EXPECT_EQ(end, std::min(line.find_first_of(",;"), line.size())) << line;  // blanks are passed over
