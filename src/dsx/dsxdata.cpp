@@ -156,7 +156,7 @@ void OffsetBits::hold(std::uint32_t w) {
     words_.resize(std::min(kMost, std::max({std::size_t{w} + 1, 2 * words_.size(), kLeast})));
 }
 
-void OffsetBits::set_range(std::uint32_t from, std::uint32_t to) {
+void OffsetBits::set_range_any(std::uint32_t from, std::uint32_t to) {
     if (from >= to) return;
     const std::uint32_t first = from >> 6, last = (to - 1) >> 6;
     if (last >= words_.size()) hold(last);
