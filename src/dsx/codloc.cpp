@@ -3,6 +3,7 @@
 // the names the listing gives them.
 #include "dsx/codloc.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -72,6 +73,27 @@ std::size_t prcins(num key, std::size_t pos) {
     return pos;
 }
 
+// The index at which a procedure address was last found or placed, by a
+// hash of the address: most calls name a procedure called before. A hint is
+// only taken when the entry there still holds the address (every address is
+// in the table once), so one that an insertion moved since is harmless.
+std::array<std::uint16_t, 256> prc_hint{};
+
+std::uint16_t& prc_hint_of(num key) { return prc_hint[(key.ul * 0x9E3779B1u) >> 24]; }
+
+// The index of the procedure at key, inserted where it is missing, as the
+// table search gives it (and locfound as it sets it).
+std::size_t prc_place(num key) {
+    std::uint16_t& hint = prc_hint_of(key);
+    if (hint < prctab.size() && prctab[hint].n == key) {
+        locfound = 1;
+        return hint;
+    }
+    const std::size_t i = locbsearch(key, prctab.data(), prctab.size(), key_of<Prctab>, prcins);
+    hint = static_cast<std::uint16_t>(i);
+    return i;
+}
+
 // A definition whose target lies in another segment marks that segment as
 // code, and the current segment too when the target segment is known.
 void mark_code_segments(std::uint16_t seg) {
@@ -114,6 +136,7 @@ void codloc_reset() {
     lbltab.clear();
     prctab.clear();
     lblinfo = prcinfo = TabInfo{};
+    prc_hint.fill(0);
     cur_prc = curproc{};
     Proc_flag = 1;
     ready = false;
@@ -162,7 +185,7 @@ Prctab* prcdef(std::uint16_t seg, std::uint16_t off, Prcflg flags, std::uint8_t 
     if (!ready) fatal(0, "At prcdef %d '%s'", __LINE__, __FILE_NAME__);
     const num key = num::make(seg, off);
     if (key == kEndMarker) return &(unrecorded_proc = Prctab{});
-    const std::size_t i = locbsearch(key, prctab.data(), prctab.size(), key_of<Prctab>, prcins);
+    const std::size_t i = prc_place(key);
     Prctab& p = prctab[i];
     p.flg |= flags;
     ++p.nref;
