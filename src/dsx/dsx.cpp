@@ -458,12 +458,12 @@ constexpr auto kOp8Byte = op8_bytes(std::make_index_sequence<256>{});
 static_assert(std::size(kTableGroups) == 6, "optab[6] is op7, optab[7] op8");
 constexpr std::size_t kOp7Group = 6, kOp8Group = 7;
 
-// For every first byte, the call that stands for the groups up to the one
-// that decides (kFirstForm) and the group the search goes on from when that
-// call declines (kFirstGroup + 1, see disasm1_valid): the form of the first
-// row it matches in a table group; else the form of its op7 row, after
-// which op7's string forms and op8 would only decline; else op7 itself for
-// the string forms; else op8's form for the byte.
+// For every first byte, the one call that stands for the groups of optab up
+// to the one that decides it, and that group: where the call declines, the
+// search goes on with the group after it (disasm1_valid). The call is the
+// form of the first row the byte matches in a table group; else the form of
+// its op7 row, after which op7's string forms and op8 would only decline;
+// else op7 itself for the string forms; else op8's form for the byte.
 struct FirstCall {
     OpGroup form;
     std::uint8_t group;  // the group whose decline the form stands for
