@@ -3,6 +3,7 @@
 // the names the listing gives them.
 #include "dsx/codloc.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -72,6 +73,28 @@ std::size_t prcins(num key, std::size_t pos) {
     return pos;
 }
 
+// For each table, the index at which an address was last found or placed,
+// by a hash of the address: most jumps and calls name a place named before.
+// A hint is only taken when the entry there still holds the address (every
+// address is in a table once), so one that an insertion or a removal moved
+// since is harmless.
+using Hints = std::array<std::uint16_t, 256>;
+Hints lbl_hint{}, prc_hint{};
+
+// What `search` gives for key (an index, or kNoEntry; with locfound), asked
+// first of the hint.
+template <class T, class Search>
+std::size_t hinted(const std::vector<T>& tab, Hints& hints, num key, Search search) {
+    std::uint16_t& hint = hints[(key.ul * 0x9E3779B1u) >> 24];
+    if (hint < tab.size() && tab[hint].n == key) {
+        locfound = 1;
+        return hint;
+    }
+    const std::size_t i = search();
+    if (i != kNoEntry) hint = static_cast<std::uint16_t>(i);
+    return i;
+}
+
 // A definition whose target lies in another segment marks that segment as
 // code, and the current segment too when the target segment is known.
 void mark_code_segments(std::uint16_t seg) {
@@ -114,6 +137,8 @@ void codloc_reset() {
     lbltab.clear();
     prctab.clear();
     lblinfo = prcinfo = TabInfo{};
+    lbl_hint.fill(0);
+    prc_hint.fill(0);
     cur_prc = curproc{};
     Proc_flag = 1;
     ready = false;
@@ -145,7 +170,9 @@ Lbltab* lbldef(std::uint16_t seg, std::uint16_t off, Lblflg flags, std::uint8_t 
     const num key = num::make(seg, off);
     if (key == kEndMarker) return &(unrecorded_label = Lbltab{});
     // Most labels are the targets of short jumps, next to the cursor.
-    const std::size_t i = locbsearch_near(key, lbltab.data(), lbltab.size(), lblinfo.next, key_of<Lbltab>, lblins);
+    const std::size_t i = hinted(lbltab, lbl_hint, key, [key] {
+        return locbsearch_near(key, lbltab.data(), lbltab.size(), lblinfo.next, key_of<Lbltab>, lblins);
+    });
     Lbltab& l = lbltab[i];
     l.flg |= flags;
     ++l.nref;
@@ -162,7 +189,8 @@ Prctab* prcdef(std::uint16_t seg, std::uint16_t off, Prcflg flags, std::uint8_t 
     if (!ready) fatal(0, "At prcdef %d '%s'", __LINE__, __FILE_NAME__);
     const num key = num::make(seg, off);
     if (key == kEndMarker) return &(unrecorded_proc = Prctab{});
-    const std::size_t i = locbsearch(key, prctab.data(), prctab.size(), key_of<Prctab>, prcins);
+    const std::size_t i =
+        hinted(prctab, prc_hint, key, [key] { return locbsearch(key, prctab.data(), prctab.size(), key_of<Prctab>, prcins); });
     Prctab& p = prctab[i];
     p.flg |= flags;
     ++p.nref;
@@ -190,7 +218,9 @@ Prctab* prcfind(std::uint16_t seg, std::uint16_t off) {
 
 std::uint16_t lblfind1(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At lblfind %d '%s'", __LINE__, __FILE_NAME__);
-    const std::size_t i = locbsearch(num::make(seg, off), lbltab.data(), lbltab.size(), key_of<Lbltab>, nullfun);
+    const num key = num::make(seg, off);
+    const std::size_t i =
+        hinted(lbltab, lbl_hint, key, [key] { return locbsearch(key, lbltab.data(), lbltab.size(), key_of<Lbltab>, nullfun); });
     return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
 }
 
@@ -202,7 +232,9 @@ std::uint16_t lblfind1_near(std::uint16_t seg, std::uint16_t off) {
 
 std::uint16_t prcfind1(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At prcfind %d '%s'", __LINE__, __FILE_NAME__);
-    const std::size_t i = locbsearch(num::make(seg, off), prctab.data(), prctab.size(), key_of<Prctab>, nullfun);
+    const num key = num::make(seg, off);
+    const std::size_t i =
+        hinted(prctab, prc_hint, key, [key] { return locbsearch(key, prctab.data(), prctab.size(), key_of<Prctab>, nullfun); });
     return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 #include <span>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -422,24 +423,81 @@ constexpr auto kFirstGroup = [] {
     return first;
 }();
 
-// For every first byte, what the call of its first group in optab comes to:
-// the form of the first row it matches in a table group, else op7 (the
-// group after the table groups).
-static_assert(std::size(kTableGroups) == 6, "optab[6] is op7");
-constexpr auto kFirstForm = [] {
-    std::array<OpGroup, 256> form{};
+// The string forms of op7str: a byte it does not decline whatever the
+// prefixes before it.
+constexpr bool is_string_form(unsigned b) { return b >= 0xA4 && b <= 0xAF && kStrForms[(b - 0xA4) >> 1].plain_b; }
+
+// The first row of op7's table that a byte matches, or none.
+constexpr const GroupRow* op7_row(unsigned b) {
+    for (const GroupRow& r : kOp7)
+        if ((b & r.mask) == r.value) return &r;
+    return nullptr;
+}
+
+// An op8 byte's form called with its row's command, both known here: a
+// direct call. A byte without a row is declined, as op8 declines it.
+template <std::size_t B>
+std::uint16_t op8_byte() {
+    constexpr std::uint8_t row = kOp8Row[B];
+    if constexpr (row == kNoRow) {
+        return DEC_DECLINE;
+    } else {
+        constexpr CmdForm form = kOp8[row].form;
+        return form(kOp8[row].cmd);
+    }
+}
+
+template <std::size_t... B>
+constexpr std::array<OpGroup, 256> op8_bytes(std::index_sequence<B...>) {
+    return {{&op8_byte<B>...}};
+}
+constexpr auto kOp8Byte = op8_bytes(std::make_index_sequence<256>{});
+
+// A byte that no table group takes and op7 does not take by its table goes
+// to op7's string forms, else op7 declines it whatever follows: op8 decides.
+static_assert(std::size(kTableGroups) == 6, "optab[6] is op7, optab[7] op8");
+constexpr std::size_t kOp7Group = 6, kOp8Group = 7;
+
+// For every first byte, the one call that stands for the groups of optab up
+// to the one that decides it, and that group: where the call declines, the
+// search goes on with the group after it (disasm1_valid). The call is the
+// form of the first row the byte matches in a table group; else the form of
+// its op7 row, after which op7's string forms and op8 would only decline;
+// else op7 itself for the string forms; else op8's form for the byte.
+struct FirstCall {
+    OpGroup form;
+    std::uint8_t group;  // the group whose decline the form stands for
+};
+
+constexpr auto kFirstCall = [] {
+    std::array<FirstCall, 256> first{};
     for (unsigned b = 0; b < 256; ++b) {
         const std::size_t g = kFirstGroup[b];
-        form[b] = op7;
-        if (g == std::size(kTableGroups)) continue;
-        for (const GroupRow& r : kTableGroups[g]) {
-            if ((b & r.mask) != r.value) continue;
-            form[b] = r.form;
-            break;
+        if (g < std::size(kTableGroups)) {
+            for (const GroupRow& r : kTableGroups[g]) {
+                if ((b & r.mask) != r.value) continue;
+                first[b] = {r.form, static_cast<std::uint8_t>(g)};
+                break;
+            }
+        } else if (const GroupRow* r = op7_row(b)) {
+            first[b] = {r->form, kOp8Group};
+        } else if (is_string_form(b)) {
+            first[b] = {op7, kOp7Group};
+        } else {
+            first[b] = {kOp8Byte[b], kOp8Group};
         }
     }
-    return form;
+    return first;
 }();
+
+// An op7 row's decline goes past op7's string forms and op8 only where
+// neither takes the byte.
+constexpr bool op7_rows_alone() {
+    for (unsigned b = 0; b < 256; ++b)
+        if (op7_row(b) && (is_string_form(b) || kOp8Row[b] != kNoRow)) return false;
+    return true;
+}
+static_assert(op7_rows_alone(), "no byte of an op7 row is a string form or an op8 byte");
 
 // An instruction whose read failed: the flow break it may have reported on
 // the way out is not its own.
@@ -535,11 +593,11 @@ int disasm1_rc() { return disasm1_checked(breakflg); }
 
 bool disasm1_valid() {
     if (!asmcmd_ptr->dbg) dbg_assertion_failed();
-    // The first group is called through kFirstForm: one indirect call the
-    // fewer for almost every instruction.
-    const std::size_t b = opcode[0].b & 0xFF;
-    std::uint16_t r = kFirstForm[b]();
-    for (std::size_t g = kFirstGroup[b] + 1u;; ++g) {
+    // The groups up to the one that decides are one call through
+    // kFirstCall: the table groups, op7 and op8 dispatch no further.
+    const FirstCall& first = kFirstCall[opcode[0].b & 0xFF];
+    std::uint16_t r = first.form();
+    for (std::size_t g = first.group + 1u;; ++g) {
         if (r == DEC_OK) return true;
         if (r != DEC_DECLINE || g >= std::size(optab)) return false;
         r = optab[g]();

@@ -156,7 +156,7 @@ void OffsetBits::hold(std::uint32_t w) {
     words_.resize(std::min(kMost, std::max({std::size_t{w} + 1, 2 * words_.size(), kLeast})));
 }
 
-void OffsetBits::set_range(std::uint32_t from, std::uint32_t to) {
+void OffsetBits::set_range_any(std::uint32_t from, std::uint32_t to) {
     if (from >= to) return;
     const std::uint32_t first = from >> 6, last = (to - 1) >> 6;
     if (last >= words_.size()) hold(last);
@@ -510,10 +510,17 @@ bool both_known(std::uint16_t reg) {
 
 bool first_known(std::uint16_t reg) { return regval[reg].prob[V_LO] == 1; }
 
+// An operand of the instruction is an immediate. Asked first: most
+// instructions have none, which one test tells, where the operand size
+// would be a guess.
+bool has_immediate(const Asmcmd& a) {
+    return (a.argnum > 0 && a.operand[0].mode == OP_IMM) | (a.argnum > 1 && a.operand[1].mode == OP_IMM);
+}
+
 // Keeps the word immediates of the instruction for Resolve_Names.
 void note_immediates() {
     const Asmcmd& a = *asmcmd_ptr;
-    if (a.size != SZ_WORD || number_use(a)) return;
+    if (!has_immediate(a) || a.size != SZ_WORD || number_use(a)) return;
     for (int i = 0; i < a.argnum; ++i) {
         const operand& o = a.operand[i];
         if (o.mode != OP_IMM || (o.op.mem.flg & MF_SEGVAL)) continue;

@@ -56,10 +56,19 @@ public:
         const std::uint64_t bit = std::uint64_t{1} << (x & 63);
         words_[w] = value ? words_[w] | bit : words_[w] & ~bit;
     }
-    // Sets the marks of [from, to), to <= kBits.
-    void set_range(std::uint32_t from, std::uint32_t to);
+    // Sets the marks of [from, to), to <= kBits. Most ranges are the bytes
+    // of one instruction, inside one word already held: one OR, inline.
+    void set_range(std::uint32_t from, std::uint32_t to) {
+        const std::uint32_t w = from >> 6;
+        if (from < to && ((to - 1) >> 6) == w && w < words_.size()) {
+            words_[w] |= (~std::uint64_t{0} << (from & 63)) & (~std::uint64_t{0} >> (63 - ((to - 1) & 63)));
+            return;
+        }
+        set_range_any(from, to);
+    }
 
 private:
+    void set_range_any(std::uint32_t from, std::uint32_t to);
     // Holds the words up to word w, clear (at least doubling what it held).
     void hold(std::uint32_t w);
 

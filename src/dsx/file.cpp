@@ -298,7 +298,7 @@ int take_read_fault() {
     return code;
 }
 
-std::uint8_t getopcode() {
+std::uint8_t getopcode_checked() {
     if (read_faulted() || !check_location() || !check_seg_end()) return 0;
     return GetByte();
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "dsx/dsxtab.h"
+#include "dsx/loc.h"
 #include "dsx/num.h"
 
 namespace dsx {
@@ -58,8 +60,10 @@ void do_org(std::uint16_t off);
 // and the address of the byte it could not read, and from then on every read
 // gives 0 and leaves cur_addr where it is, so that the decoder runs out
 // without unwinding; take_read_fault hands the code over and puts cur_addr
-// back to that address.
-std::uint8_t getopcode();
+// back to that address. Inline below for a byte that passes every check at
+// once; the checks one by one in getopcode_checked.
+inline std::uint8_t getopcode();
+std::uint8_t getopcode_checked();
 // With the end-of-segment check only.
 std::uint8_t GetByte1();
 std::uint16_t GetWord1();
@@ -92,5 +96,17 @@ inline std::uint8_t readbyte(std::uint16_t seg, std::uint16_t off) {
     return off == 0xFFFF ? 0 : *mem_at(num::make(seg, off));
 }
 void mem_write_word(num addr, std::uint16_t value);
+
+// No fault so far, no location at the byte (whatever the next location's
+// kind), and the byte inside the segment's file bytes: nothing for the
+// checks to do.
+inline std::uint8_t getopcode() {
+    if (read_fault.code == 0 && cur_addr != locnext.p && cur_addr.off() < cur_seg.s.infile) {
+        const std::uint8_t b = *mem_at(cur_addr);
+        cur_addr.set_off(static_cast<std::uint16_t>(cur_addr.off() + 1));
+        return b;
+    }
+    return getopcode_checked();
+}
 
 }  // namespace dsx

@@ -317,11 +317,11 @@ const std::array<std::uint8_t, 256> kTextOrZero = [] {
 // code: all of them in a short run, nine in ten in a longer one. Real code
 // has many bytes above 7Eh (ModR/M bytes, MOV, CALL, JMP and the
 // immediates of addresses), text and buffers have none. Nine in ten of n
-// bytes are data when at most n / 10 are not; the count of those is looked
-// at after every block of bytes, so that a run of code, nearly every run,
-// is given up after its first blocks.
+// bytes are data when at most n / 10 are not; the count of those only
+// grows, and is looked at after every block of eight bytes, so that a run
+// of code, nearly every run, is given up after its first few bytes.
 bool reads_as_data(const Run& r) {
-    constexpr std::uint32_t kBlock = 64;
+    constexpr std::uint32_t kBlock = 8;
     const std::uint16_t seg = r.from.seg();
     const std::uint32_t from = r.from.off();
     const std::uint32_t to = r.end.seg() == seg && r.end.off() > from ? r.end.off() : from + 1u;

@@ -17,6 +17,7 @@ namespace dsx {
 
 std::vector<Reloctab> reloctab;
 RelocInfo relocinfo;
+const std::uint64_t* reloc_bits = nullptr;
 
 namespace {
 
@@ -43,6 +44,7 @@ void set_entry_bit(std::uint32_t linear) {
     if (!entry_bits) {
         entry_bits.reset(static_cast<std::uint64_t*>(std::calloc(kSpaceSize / 64, sizeof(std::uint64_t))));
         if (!entry_bits) throw std::bad_alloc();
+        reloc_bits = entry_bits.get();
     }
     entry_bits[linear >> 6] |= std::uint64_t{1} << (linear & 63);
 }
@@ -100,6 +102,7 @@ std::size_t insert(num addr) {
 void reloc_reset() {
     reloctab.clear();
     entry_bits.reset();
+    reloc_bits = nullptr;
     rank.clear();
     rank_valid = false;
     relocinfo = RelocInfo{};
@@ -109,6 +112,7 @@ void relocinit(unsigned count) {
     if (count > kMaxRelocs) fatal_1(0, "To many rellocations (%d > %d)", count, kMaxRelocs);
     reloctab.clear();
     entry_bits.reset();
+    reloc_bits = nullptr;
     rank_valid = false;
     reloctab.reserve(count);
     relocinfo = RelocInfo{static_cast<std::uint16_t>(count), 0, true};
@@ -125,10 +129,7 @@ const Reloctab* relocfind(std::uint16_t seg, std::uint16_t off) {
     return i == kNoEntry ? nullptr : &reloctab[i];
 }
 
-std::uint16_t relocfind1(std::uint16_t seg, std::uint16_t off) {
-    const std::size_t i = lookup(num::make(seg, off));
-    return i == kNoEntry ? kNoIndex : static_cast<std::uint16_t>(i);
-}
+std::uint16_t reloc_index_at(std::uint32_t linear) { return static_cast<std::uint16_t>(index_of_entry(linear)); }
 
 bool IsReloc(std::uint16_t off) { return relocfind(segcurr(), off) != nullptr; }
 

@@ -30,7 +30,20 @@ void reloc_reset();
 void relocinit(unsigned count);
 const Reloctab* relocdef(std::uint16_t off, std::uint16_t seg);
 const Reloctab* relocfind(std::uint16_t seg, std::uint16_t off);
-std::uint16_t relocfind1(std::uint16_t seg, std::uint16_t off);
 bool IsReloc(std::uint16_t off);
+
+// One bit per linear address, set where an entry starts; null while there
+// is no entry. Most lookups (every memory operand and word immediate) find
+// nothing and end at the bit, inline.
+extern const std::uint64_t* reloc_bits;
+// The index of the entry whose bit is set at `linear`.
+std::uint16_t reloc_index_at(std::uint32_t linear);
+
+// The index of the entry at seg:off, or kNoIndex.
+inline std::uint16_t relocfind1(std::uint16_t seg, std::uint16_t off) {
+    const std::uint32_t linear = num::make(seg, off).linear();
+    if (!reloc_bits || !((reloc_bits[linear >> 6] >> (linear & 63)) & 1u)) return kNoIndex;
+    return reloc_index_at(linear);
+}
 
 }  // namespace dsx
