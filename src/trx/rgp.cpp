@@ -44,6 +44,13 @@ RM_Table_t number(std::uint32_t v, unsigned reg) {
     return e;
 }
 
+// The entries of either table that may hold anything (bit per register):
+// every entry outside them is empty in both tables, so that a loop over the
+// registers need look only at these.
+Reg_set live(const Trx& t) { return t.rgp.changed | t.rgp.copied; }
+// The registers that hold hidden values: SI, DI and the byte halves.
+constexpr Reg_set kHideable = ((Reg_set{1} << (R_DH + 1)) - 1) & ~((Reg_set{1} << R_SI) - 1);
+
 // An entry of RM_Table about to be written: marked as one that may differ
 // from RM_Table_Old.
 RM_Table_t& entry(Trx& t, unsigned reg) {
@@ -308,8 +315,10 @@ bool gives_the_table_up(unsigned code) {
 
 // Values read from memory are no longer known once memory is written.
 void forget_memory_values(Trx& t) {
-    for (unsigned reg = 1; reg < kRmEntries; ++reg)
+    for (Reg_set m = live(t); m != 0; m &= m - 1) {
+        const auto reg = static_cast<unsigned>(std::countr_zero(m));
         if (is_memory(table(t)[reg])) forget(t, reg);
+    }
 }
 
 void table_step(Trx& t, Rec r) {
@@ -410,7 +419,8 @@ void RM_Table_refresh(Trx& t, Rec r) {
 
 void HL_to_X(Trx& t, Rec) {
     for (unsigned w = R_AX; w <= R_DX; ++w) {
-        if (!halves_known(table(t), w)) continue;
+        const Reg_set halves = Cover_set(w) & ~(Reg_set{1} << w);
+        if ((live(t) & halves) != halves || !halves_known(table(t), w)) continue;
         const RM_Table_t e = word_from_halves(table(t), w);
         if (e.def) entry(t, w) = e;
     }
@@ -424,12 +434,13 @@ void X_to_HL(Trx& t, Rec) {
     Reg_set may_forget = kOthers;
     for (unsigned w = R_AX; w <= R_DX; ++w)
         if (!touched(t, w)) may_forget |= Cover_set(w) & ~(Reg_set{1} << w);
-    for (Reg_set m = t.rgp.rec_changes & ~t.rgp.touched & may_forget; m != 0; m &= m - 1)
+    // Emptying an entry that is empty does nothing.
+    for (Reg_set m = t.rgp.rec_changes & ~t.rgp.touched & may_forget & live(t); m != 0; m &= m - 1)
         store(t, static_cast<unsigned>(std::countr_zero(m)), {});
     for (unsigned w = R_AX; w <= R_DX; ++w) {
         if (touched(t, w))
             split_word(t, w);
-        else
+        else if ((live(t) & Cover_set(w)) != 0)
             store(t, w, halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{});
     }
 }
@@ -609,14 +620,15 @@ bool can_hide(Trx& t, Rec r) {
 
 void Hide_Down_Or_Put(Trx& t, Rec r) {
     // An entry of RM_Table_Old that no copy reached is empty.
-    constexpr std::uint32_t kHideable = ((1u << (R_DH + 1)) - 1) & ~((1u << R_SI) - 1);
-    if ((t.rgp.copied & kHideable) == 0) return;
+    const Reg_set copied = t.rgp.copied & kHideable;
+    if (copied == 0) return;
     bool any_known = false;
-    for (unsigned reg = R_SI; reg <= R_DH; ++reg) any_known = any_known || old_table(t)[reg].def;
+    for (Reg_set m = copied; m != 0; m &= m - 1) any_known = any_known || old_table(t)[std::countr_zero(m)].def;
     if (!any_known) return;
     const bool writes_mem = t.rgp.rec_writes_memory;
     const Rec_sets s{t.rgp.rec_changes, rec_use_set(r)};
-    for (unsigned reg = R_SI; reg <= R_DH; ++reg) {
+    for (Reg_set m = copied; m != 0; m &= m - 1) {
+        const auto reg = static_cast<unsigned>(std::countr_zero(m));
         if (!old_table(t)[reg].def) continue;
         if (old_table(t)[reg].hide && must_write_now(t, r, s, reg, writes_mem)) {
             write_hidden(t, reg, kHideComment);
@@ -680,7 +692,8 @@ void Rgp_init(Trx& t) {
 // after the point where the table is given up.
 void RM_Table_init(Trx& t) {
     if ((t.rgp.changed | t.rgp.copied) == 0) return;
-    for (unsigned reg = R_SI; reg <= R_DH; ++reg) {
+    for (Reg_set m = t.rgp.copied & kHideable; m != 0; m &= m - 1) {
+        const auto reg = static_cast<unsigned>(std::countr_zero(m));
         const RM_Table_t& o = old_table(t)[reg];
         if (o.def && o.hide) write_hidden(t, reg, kInitComment);
     }
