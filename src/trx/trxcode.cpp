@@ -216,16 +216,18 @@ namespace {
 
 // Every label that a jump of the procedure names keeps at least as many
 // references as there are such jumps, so that releasing them one by one
-// never deletes a label that a remaining jump still needs.
+// never deletes a label that a remaining jump still needs. The jumps to a
+// name are counted on its first entry, found through the label index, so
+// that the targets need no sorting.
 void Lbl_count_refs(Trx& t) {
-    std::vector<std::uint32_t>& targets = t.Codes;
-    targets.clear();
+    std::vector<std::uint32_t>& counts = t.Codes;
+    counts.assign(t.Lbl_tab.size(), 0);
+    const Lbl_tab_t* const first = t.Lbl_tab.data();
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (Is_jump_code(r->code)) targets.push_back(Jmp_target(*r));
-    std::sort(targets.begin(), targets.end());
+        if (Is_jump_code(r->code))
+            if (const Lbl_tab_t* l = Lbl_find(t, Jmp_target(*r))) ++counts[static_cast<std::size_t>(l - first)];
     for (auto& l : t.Lbl_tab) {
-        const auto [from, to] = std::equal_range(targets.begin(), targets.end(), l.lbl_name);
-        const auto jumps = static_cast<std::uint16_t>(to - from);
+        const auto jumps = static_cast<std::uint16_t>(counts[static_cast<std::size_t>(Lbl_find(t, l.lbl_name) - first)]);
         if (jumps <= l.ref_num) continue;
         l.ref_num = jumps;
         Rec label = R_ptr_back(t, l.ptr, 1);
