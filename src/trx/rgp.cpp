@@ -73,7 +73,6 @@ void set(Trx& t, unsigned reg, const RM_Table_t& e) {
     t.rgp.touched |= 1u << reg;
 }
 void forget(Trx& t, unsigned reg) { set(t, reg, RM_Table_t{}); }
-bool touched(const Trx& t, unsigned reg) { return (t.rgp.touched >> reg) & 1u; }
 
 // A register whose old value is a number that arithmetic may fold.
 bool foldable(Trx& t, unsigned reg) { return Known_old(t, reg) && is_number(old_table(t)[reg]); }
@@ -417,10 +416,15 @@ void RM_Table_refresh(Trx& t, Rec r) {
     table_step(t, r);
 }
 
+// The two halves of a word (bit per register).
+constexpr Reg_set halves_of(unsigned word) { return Cover_set(word) & ~(Reg_set{1} << word); }
+
+// The step on a word changes only the entries of that word and its halves:
+// what the others hold is read once, before the loop.
 void HL_to_X(Trx& t, Rec) {
+    const Reg_set l = live(t);
     for (unsigned w = R_AX; w <= R_DX; ++w) {
-        const Reg_set halves = Cover_set(w) & ~(Reg_set{1} << w);
-        if ((live(t) & halves) != halves || !halves_known(table(t), w)) continue;
+        if ((l & halves_of(w)) != halves_of(w) || !halves_known(table(t), w)) continue;
         const RM_Table_t e = word_from_halves(table(t), w);
         if (e.def) entry(t, w) = e;
     }
@@ -431,16 +435,17 @@ void HL_to_X(Trx& t, Rec) {
 // step did not set are forgotten (as SI, DI and BP to SP are).
 void X_to_HL(Trx& t, Rec) {
     constexpr Reg_set kOthers = Cover_set(R_SI) | Cover_set(R_DI) | (((Reg_set{1} << (R_SP + 1)) - 1) & ~((Reg_set{1} << R_BP) - 1));
+    const Reg_set l = live(t), set_by_step = t.rgp.touched;
     Reg_set may_forget = kOthers;
     for (unsigned w = R_AX; w <= R_DX; ++w)
-        if (!touched(t, w)) may_forget |= Cover_set(w) & ~(Reg_set{1} << w);
+        if (!has(set_by_step, w)) may_forget |= halves_of(w);
     // Emptying an entry that is empty does nothing.
-    for (Reg_set m = t.rgp.rec_changes & ~t.rgp.touched & may_forget & live(t); m != 0; m &= m - 1)
+    for (Reg_set m = t.rgp.rec_changes & ~set_by_step & may_forget & l; m != 0; m &= m - 1)
         store(t, static_cast<unsigned>(std::countr_zero(m)), {});
     for (unsigned w = R_AX; w <= R_DX; ++w) {
-        if (touched(t, w))
+        if (has(set_by_step, w))
             split_word(t, w);
-        else if ((live(t) & Cover_set(w)) != 0)
+        else if ((l & Cover_set(w)) != 0)
             store(t, w, halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{});
     }
 }
