@@ -153,9 +153,16 @@ std::uint16_t& label_slot(Trx& t, std::uint32_t name) {
 
 }  // namespace
 
+// Only the slots of the names in the table are set. Each is emptied, the
+// entries taken in the reverse of their order of insertion: the index is
+// then at each step as it was before that entry went in, so every probe
+// still finds its name (a later entry of a name has no slot of its own).
 void Lbl_init(Trx& t) {
     if (!t.Lbl_tab.empty()) {
-        t.Lbl_first.fill(0);
+        for (std::size_t k = t.Lbl_tab.size(); k-- > 0;) {
+            std::uint16_t& slot = label_slot(t, t.Lbl_tab[k].lbl_name);
+            if (slot == k + 1) slot = 0;
+        }
         t.Lbl_targets.fill(0);
     }
     t.Lbl_tab.clear();
