@@ -517,25 +517,25 @@ void P_declare(Trx& t) {
 
 // Procedures that the code names (called, or their address taken) but
 // that may have no definition: near unless a far call says otherwise; a
-// definition read later decides.
-void Declare_callees(Trx& t) {
+// definition read later decides. Labels that its jumps name and that it
+// does not hold belong to other procedures. One pass over the records:
+// the jumps' labels are looked for once the procedure's own are known.
+void Declare_names(Trx& t) {
+    std::vector<std::uint32_t>& own = t.Codes;
+    std::vector<std::uint32_t>& named = t.Jump_labels;
+    own.clear();
+    named.clear();
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r) {
+        if (r->code == COD_LABEL) own.push_back(r->label.name_code & 0xFFFFu);
         if (body_of(r->code) != Body::Instr) continue;
         for (const Operand_t& o : r->instr)
             if (o.type == OPR_PROC && !o.rel)
                 declare(t, o.name_code, r->code == I_CALL && o.size == SIZE_DWORD ? SIZE_DWORD : SIZE_WORD);
+        if (Is_jump_code(r->code) && Names_label(r->instr[0])) named.push_back(r->instr[0].name_code);
     }
-}
-
-void Declare_foreign_labels(Trx& t) {
-    std::vector<std::uint32_t>& own = t.Codes;
-    own.clear();
-    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (r->code == COD_LABEL) own.push_back(r->label.name_code & 0xFFFFu);
     std::sort(own.begin(), own.end());
-    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (Is_jump_code(r->code) && Names_label(r->instr[0]) && !std::binary_search(own.begin(), own.end(), Jmp_target(*r)))
-            t.Foreign_labels.insert(r->instr[0].name_code);
+    for (std::uint32_t name : named)
+        if (!std::binary_search(own.begin(), own.end(), name & 0xFFFFu)) t.Foreign_labels.insert(name);
 }
 
 void Put_declarations(Trx& t) {
@@ -679,8 +679,7 @@ void run_pass(Trx& t, PassKind kind) {
                 P_count_parms(t);
             } else if (kind == PassKind::Declare) {
                 P_declare(t);
-                Declare_callees(t);
-                Declare_foreign_labels(t);
+                Declare_names(t);
             } else {
                 P_process(t);
             }
