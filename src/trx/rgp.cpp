@@ -8,6 +8,7 @@
 #include "trx/rgp.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "trx/trx.h"
@@ -166,18 +167,38 @@ void Regs_Of_Instr(Trx& t, const Record_t* r) {
                   d ? d->chng2 : std::uint8_t{0}, d ? d->use1 : std::uint8_t{0}, d ? d->use2 : std::uint8_t{0}};
 }
 
-RM_Table_t Get_Oprnd_For_RM_Table(Trx& t, const Record_t* r, unsigned i) {
-    const Operand_t& o = r->instr[i];
+namespace {
+
+constexpr bool kEntryInTwoWords = std::endian::native == std::endian::little && sizeof(Operand_t) == 12 &&
+                                  offsetof(Operand_t, name_code) == 8 && offsetof(RM_Table_t, def) == 12 &&
+                                  sizeof(RM_Table_t) == 16;
+
+// The entry that holds `v`: put together as two words where the layout
+// allows, so that it is handed back in registers instead of being
+// assembled field by field on the stack and read back whole (a read that
+// must wait for the smaller writes to reach memory).
+RM_Table_t known_value(const Operand_t& v) {
     RM_Table_t e;
-    const bool plain_or_var = o.type == OPR_PLAIN || o.type == OPR_VAR;
-    if ((o.mode == MODE_IMM || o.mode == MODE_DIRECT) && plain_or_var) {
-        e.value = o;
-        e.def = 1;
-    } else if (o.mode == MODE_REG && Known_old(t, o.reg1)) {
-        e.value = old_table(t)[o.reg1].value;
+    if (kEntryInTwoWords) {
+        std::uint64_t words[2];
+        std::memcpy(&words[0], static_cast<const void*>(&v), 8);
+        words[1] = v.name_code | (std::uint64_t{1} << 32);  // def; hide, used and spare 0
+        std::memcpy(static_cast<void*>(&e), words, sizeof e);
+    } else {
+        e.value = v;
         e.def = 1;
     }
     return e;
+}
+
+}  // namespace
+
+RM_Table_t Get_Oprnd_For_RM_Table(Trx& t, const Record_t* r, unsigned i) {
+    const Operand_t& o = r->instr[i];
+    const bool plain_or_var = o.type == OPR_PLAIN || o.type == OPR_VAR;
+    if ((o.mode == MODE_IMM || o.mode == MODE_DIRECT) && plain_or_var) return known_value(o);
+    if (o.mode == MODE_REG && Known_old(t, o.reg1)) return known_value(old_table(t)[o.reg1].value);
+    return {};
 }
 
 namespace {
