@@ -8,6 +8,7 @@
 #include "trx/rgp.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "trx/trx.h"
@@ -44,6 +45,13 @@ RM_Table_t number(std::uint32_t v, unsigned reg) {
     return e;
 }
 
+// The entries of either table that may hold anything (bit per register):
+// every entry outside them is empty in both tables, so that a loop over the
+// registers need look only at these.
+Reg_set live(const Trx& t) { return t.rgp.changed | t.rgp.copied; }
+// The registers that hold hidden values: SI, DI and the byte halves.
+constexpr Reg_set kHideable = ((Reg_set{1} << (R_DH + 1)) - 1) & ~((Reg_set{1} << R_SI) - 1);
+
 // An entry of RM_Table about to be written: marked as one that may differ
 // from RM_Table_Old.
 RM_Table_t& entry(Trx& t, unsigned reg) {
@@ -66,7 +74,6 @@ void set(Trx& t, unsigned reg, const RM_Table_t& e) {
     t.rgp.touched |= 1u << reg;
 }
 void forget(Trx& t, unsigned reg) { set(t, reg, RM_Table_t{}); }
-bool touched(const Trx& t, unsigned reg) { return (t.rgp.touched >> reg) & 1u; }
 
 // A register whose old value is a number that arithmetic may fold.
 bool foldable(Trx& t, unsigned reg) { return Known_old(t, reg) && is_number(old_table(t)[reg]); }
@@ -160,18 +167,38 @@ void Regs_Of_Instr(Trx& t, const Record_t* r) {
                   d ? d->chng2 : std::uint8_t{0}, d ? d->use1 : std::uint8_t{0}, d ? d->use2 : std::uint8_t{0}};
 }
 
-RM_Table_t Get_Oprnd_For_RM_Table(Trx& t, const Record_t* r, unsigned i) {
-    const Operand_t& o = r->instr[i];
+namespace {
+
+constexpr bool kEntryInTwoWords = std::endian::native == std::endian::little && sizeof(Operand_t) == 12 &&
+                                  offsetof(Operand_t, name_code) == 8 && offsetof(RM_Table_t, def) == 12 &&
+                                  sizeof(RM_Table_t) == 16;
+
+// The entry that holds `v`: put together as two words where the layout
+// allows, so that it is handed back in registers instead of being
+// assembled field by field on the stack and read back whole (a read that
+// must wait for the smaller writes to reach memory).
+RM_Table_t known_value(const Operand_t& v) {
     RM_Table_t e;
-    const bool plain_or_var = o.type == OPR_PLAIN || o.type == OPR_VAR;
-    if ((o.mode == MODE_IMM || o.mode == MODE_DIRECT) && plain_or_var) {
-        e.value = o;
-        e.def = 1;
-    } else if (o.mode == MODE_REG && Known_old(t, o.reg1)) {
-        e.value = old_table(t)[o.reg1].value;
+    if (kEntryInTwoWords) {
+        std::uint64_t words[2];
+        std::memcpy(&words[0], static_cast<const void*>(&v), 8);
+        words[1] = v.name_code | (std::uint64_t{1} << 32);  // def; hide, used and spare 0
+        std::memcpy(static_cast<void*>(&e), words, sizeof e);
+    } else {
+        e.value = v;
         e.def = 1;
     }
     return e;
+}
+
+}  // namespace
+
+RM_Table_t Get_Oprnd_For_RM_Table(Trx& t, const Record_t* r, unsigned i) {
+    const Operand_t& o = r->instr[i];
+    const bool plain_or_var = o.type == OPR_PLAIN || o.type == OPR_VAR;
+    if ((o.mode == MODE_IMM || o.mode == MODE_DIRECT) && plain_or_var) return known_value(o);
+    if (o.mode == MODE_REG && Known_old(t, o.reg1)) return known_value(old_table(t)[o.reg1].value);
+    return {};
 }
 
 namespace {
@@ -308,8 +335,10 @@ bool gives_the_table_up(unsigned code) {
 
 // Values read from memory are no longer known once memory is written.
 void forget_memory_values(Trx& t) {
-    for (unsigned reg = 1; reg < kRmEntries; ++reg)
+    for (Reg_set m = live(t); m != 0; m &= m - 1) {
+        const auto reg = static_cast<unsigned>(std::countr_zero(m));
         if (is_memory(table(t)[reg])) forget(t, reg);
+    }
 }
 
 void table_step(Trx& t, Rec r) {
@@ -408,9 +437,15 @@ void RM_Table_refresh(Trx& t, Rec r) {
     table_step(t, r);
 }
 
+// The two halves of a word (bit per register).
+constexpr Reg_set halves_of(unsigned word) { return Cover_set(word) & ~(Reg_set{1} << word); }
+
+// The step on a word changes only the entries of that word and its halves:
+// what the others hold is read once, before the loop.
 void HL_to_X(Trx& t, Rec) {
+    const Reg_set l = live(t);
     for (unsigned w = R_AX; w <= R_DX; ++w) {
-        if (!halves_known(table(t), w)) continue;
+        if ((l & halves_of(w)) != halves_of(w) || !halves_known(table(t), w)) continue;
         const RM_Table_t e = word_from_halves(table(t), w);
         if (e.def) entry(t, w) = e;
     }
@@ -421,15 +456,17 @@ void HL_to_X(Trx& t, Rec) {
 // step did not set are forgotten (as SI, DI and BP to SP are).
 void X_to_HL(Trx& t, Rec) {
     constexpr Reg_set kOthers = Cover_set(R_SI) | Cover_set(R_DI) | (((Reg_set{1} << (R_SP + 1)) - 1) & ~((Reg_set{1} << R_BP) - 1));
+    const Reg_set l = live(t), set_by_step = t.rgp.touched;
     Reg_set may_forget = kOthers;
     for (unsigned w = R_AX; w <= R_DX; ++w)
-        if (!touched(t, w)) may_forget |= Cover_set(w) & ~(Reg_set{1} << w);
-    for (Reg_set m = t.rgp.rec_changes & ~t.rgp.touched & may_forget; m != 0; m &= m - 1)
+        if (!has(set_by_step, w)) may_forget |= halves_of(w);
+    // Emptying an entry that is empty does nothing.
+    for (Reg_set m = t.rgp.rec_changes & ~set_by_step & may_forget & l; m != 0; m &= m - 1)
         store(t, static_cast<unsigned>(std::countr_zero(m)), {});
     for (unsigned w = R_AX; w <= R_DX; ++w) {
-        if (touched(t, w))
+        if (has(set_by_step, w))
             split_word(t, w);
-        else
+        else if ((l & Cover_set(w)) != 0)
             store(t, w, halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{});
     }
 }
@@ -609,14 +646,15 @@ bool can_hide(Trx& t, Rec r) {
 
 void Hide_Down_Or_Put(Trx& t, Rec r) {
     // An entry of RM_Table_Old that no copy reached is empty.
-    constexpr std::uint32_t kHideable = ((1u << (R_DH + 1)) - 1) & ~((1u << R_SI) - 1);
-    if ((t.rgp.copied & kHideable) == 0) return;
+    const Reg_set copied = t.rgp.copied & kHideable;
+    if (copied == 0) return;
     bool any_known = false;
-    for (unsigned reg = R_SI; reg <= R_DH; ++reg) any_known = any_known || old_table(t)[reg].def;
+    for (Reg_set m = copied; m != 0; m &= m - 1) any_known = any_known || old_table(t)[std::countr_zero(m)].def;
     if (!any_known) return;
     const bool writes_mem = t.rgp.rec_writes_memory;
     const Rec_sets s{t.rgp.rec_changes, rec_use_set(r)};
-    for (unsigned reg = R_SI; reg <= R_DH; ++reg) {
+    for (Reg_set m = copied; m != 0; m &= m - 1) {
+        const auto reg = static_cast<unsigned>(std::countr_zero(m));
         if (!old_table(t)[reg].def) continue;
         if (old_table(t)[reg].hide && must_write_now(t, r, s, reg, writes_mem)) {
             write_hidden(t, reg, kHideComment);
@@ -680,7 +718,8 @@ void Rgp_init(Trx& t) {
 // after the point where the table is given up.
 void RM_Table_init(Trx& t) {
     if ((t.rgp.changed | t.rgp.copied) == 0) return;
-    for (unsigned reg = R_SI; reg <= R_DH; ++reg) {
+    for (Reg_set m = t.rgp.copied & kHideable; m != 0; m &= m - 1) {
+        const auto reg = static_cast<unsigned>(std::countr_zero(m));
         const RM_Table_t& o = old_table(t)[reg];
         if (o.def && o.hide) write_hidden(t, reg, kInitComment);
     }

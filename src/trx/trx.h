@@ -174,8 +174,9 @@ struct Trx {
     // declared as code addresses, the jumps leave through goto_near.
     std::set<std::uint32_t> Foreign_labels;
     // Name codes gathered from one procedure (the jumps' targets, its own
-    // labels), kept from procedure to procedure for its room.
-    std::vector<std::uint32_t> Codes;
+    // labels, the labels its jumps name), kept from procedure to procedure
+    // for their room.
+    std::vector<std::uint32_t> Codes, Jump_labels;
 
     // The pass loop.
     std::uint16_t Pass = 1;  // 0 argument identification, 1 translation, 2 declaration

@@ -153,9 +153,16 @@ std::uint16_t& label_slot(Trx& t, std::uint32_t name) {
 
 }  // namespace
 
+// Only the slots of the names in the table are set. Each is emptied, the
+// entries taken in the reverse of their order of insertion: the index is
+// then at each step as it was before that entry went in, so every probe
+// still finds its name (a later entry of a name has no slot of its own).
 void Lbl_init(Trx& t) {
     if (!t.Lbl_tab.empty()) {
-        t.Lbl_first.fill(0);
+        for (std::size_t k = t.Lbl_tab.size(); k-- > 0;) {
+            std::uint16_t& slot = label_slot(t, t.Lbl_tab[k].lbl_name);
+            if (slot == k + 1) slot = 0;
+        }
         t.Lbl_targets.fill(0);
     }
     t.Lbl_tab.clear();
@@ -216,16 +223,18 @@ namespace {
 
 // Every label that a jump of the procedure names keeps at least as many
 // references as there are such jumps, so that releasing them one by one
-// never deletes a label that a remaining jump still needs.
+// never deletes a label that a remaining jump still needs. The jumps to a
+// name are counted on its first entry, found through the label index, so
+// that the targets need no sorting.
 void Lbl_count_refs(Trx& t) {
-    std::vector<std::uint32_t>& targets = t.Codes;
-    targets.clear();
+    std::vector<std::uint32_t>& counts = t.Codes;
+    counts.assign(t.Lbl_tab.size(), 0);
+    const Lbl_tab_t* const first = t.Lbl_tab.data();
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (Is_jump_code(r->code)) targets.push_back(Jmp_target(*r));
-    std::sort(targets.begin(), targets.end());
+        if (Is_jump_code(r->code))
+            if (const Lbl_tab_t* l = Lbl_find(t, Jmp_target(*r))) ++counts[static_cast<std::size_t>(l - first)];
     for (auto& l : t.Lbl_tab) {
-        const auto [from, to] = std::equal_range(targets.begin(), targets.end(), l.lbl_name);
-        const auto jumps = static_cast<std::uint16_t>(to - from);
+        const auto jumps = static_cast<std::uint16_t>(counts[static_cast<std::size_t>(Lbl_find(t, l.lbl_name) - first)]);
         if (jumps <= l.ref_num) continue;
         l.ref_num = jumps;
         Rec label = R_ptr_back(t, l.ptr, 1);
@@ -508,25 +517,25 @@ void P_declare(Trx& t) {
 
 // Procedures that the code names (called, or their address taken) but
 // that may have no definition: near unless a far call says otherwise; a
-// definition read later decides.
-void Declare_callees(Trx& t) {
+// definition read later decides. Labels that its jumps name and that it
+// does not hold belong to other procedures. One pass over the records:
+// the jumps' labels are looked for once the procedure's own are known.
+void Declare_names(Trx& t) {
+    std::vector<std::uint32_t>& own = t.Codes;
+    std::vector<std::uint32_t>& named = t.Jump_labels;
+    own.clear();
+    named.clear();
     for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r) {
+        if (r->code == COD_LABEL) own.push_back(r->label.name_code & 0xFFFFu);
         if (body_of(r->code) != Body::Instr) continue;
         for (const Operand_t& o : r->instr)
             if (o.type == OPR_PROC && !o.rel)
                 declare(t, o.name_code, r->code == I_CALL && o.size == SIZE_DWORD ? SIZE_DWORD : SIZE_WORD);
+        if (Is_jump_code(r->code) && Names_label(r->instr[0])) named.push_back(r->instr[0].name_code);
     }
-}
-
-void Declare_foreign_labels(Trx& t) {
-    std::vector<std::uint32_t>& own = t.Codes;
-    own.clear();
-    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (r->code == COD_LABEL) own.push_back(r->label.name_code & 0xFFFFu);
     std::sort(own.begin(), own.end());
-    for (Rec r = first_slot(t); r < t.Cur_proc.last; ++r)
-        if (Is_jump_code(r->code) && Names_label(r->instr[0]) && !std::binary_search(own.begin(), own.end(), Jmp_target(*r)))
-            t.Foreign_labels.insert(r->instr[0].name_code);
+    for (std::uint32_t name : named)
+        if (!std::binary_search(own.begin(), own.end(), name & 0xFFFFu)) t.Foreign_labels.insert(name);
 }
 
 void Put_declarations(Trx& t) {
@@ -670,8 +679,7 @@ void run_pass(Trx& t, PassKind kind) {
                 P_count_parms(t);
             } else if (kind == PassKind::Declare) {
                 P_declare(t);
-                Declare_callees(t);
-                Declare_foreign_labels(t);
+                Declare_names(t);
             } else {
                 P_process(t);
             }

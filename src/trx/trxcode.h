@@ -36,13 +36,12 @@ void P_header_write(Trx& t, Rec start_record);
 void Put_head(Trx& t, unsigned size, const std::string& name, Param_t& args);
 // The declaration pass: the procedure just read (P_declare, or without
 // its arguments P_declare_plain) and the procedures it names
-// (Declare_callees) into Trx::Decls, the labels of other procedures its
+// (Declare_names) into Trx::Decls, the labels of other procedures its
 // jumps name into Foreign_labels; Put_declarations writes them all, before
 // the first function.
 void P_declare(Trx& t);
 void P_declare_plain(Trx& t);
-void Declare_callees(Trx& t);
-void Declare_foreign_labels(Trx& t);
+void Declare_names(Trx& t);
 void Put_declarations(Trx& t);
 // The declaration of the procedure with this name code, or null.
 const Proc_decl_t* Proc_decl(const Trx& t, std::uint32_t code);

@@ -6,6 +6,7 @@
 // other modules), messages on the status window or standard error.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -49,26 +50,30 @@ int Put_text(Trx& t, std::string_view text);
 // A format of Put, a string literal: its text, and where its conversions
 // stand when they are all "%s", worked out as the program is compiled so
 // that writing the texts into their places needs no pass over the format.
+// Every call builds one on its stack: it is kept to 40 bytes, a few stores
+// (the formats have at most five texts; one of more than kMaxTexts, or one
+// too long for the places, goes to the formatter).
 struct Put_format {
-    static constexpr std::size_t kMaxTexts = 16;
+    static constexpr std::size_t kMaxTexts = 8;
     std::string_view text;
-    bool plain = true;      // every '%' starts a "%s" (of at most kMaxTexts)
-    bool line_end = false;  // the format holds a '\n'
-    std::size_t texts = 0;  // the "%s" of a plain format
-    std::size_t at[kMaxTexts] = {};
+    std::uint16_t at[kMaxTexts] = {};
+    std::uint8_t texts = 0;  // the "%s" of a plain format
+    bool plain = true;       // every '%' starts a "%s" (of at most kMaxTexts)
+    bool line_end = false;   // the format holds a '\n'
 
     template <std::size_t N>
     consteval Put_format(const char (&s)[N]) : text(s, N - 1) {
         for (std::size_t i = 0; i + 1 < N; ++i) {
             if (s[i] == '\n') line_end = true;
             if (s[i] != '%') continue;
-            if (i + 2 < N && s[i + 1] == 's' && texts < kMaxTexts)
-                at[texts++] = i++;
+            if (i + 2 < N && s[i + 1] == 's' && texts < kMaxTexts && i <= UINT16_MAX)
+                at[texts++] = static_cast<std::uint16_t>(i++);
             else
                 plain = false;
         }
     }
 };
+static_assert(sizeof(Put_format) <= 40, "a format is built with a few stores");
 
 // A plain format with one text for each of its "%s", the texts (each up to
 // its first zero character) written in their places, as kv::format would.

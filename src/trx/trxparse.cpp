@@ -343,10 +343,11 @@ namespace {
 
 // The statements of a block, for its braces: a label that stays counts,
 // since a head without braces would take only the statement before it.
-int block_size(Trx& t, Rec s, Rec e) {
-    int n = R_between(t, s, e);
+// The records R_between counts and the labels, in one pass.
+int block_size(Trx&, Rec s, Rec e) {
+    int n = 0;
     for (Rec r = s; r < e; ++r)
-        if (r->code == COD_LABEL && r->label.ref_num != 0) ++n;
+        n += r->code == COD_LABEL ? r->label.ref_num != 0 : r->code != I_NOP && r->code != COD_COMMENT;
     return n;
 }
 

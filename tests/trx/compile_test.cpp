@@ -3,6 +3,8 @@
 // return type, calls that pass every argument the callee declares.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/trxrun.h"
 #include "trx/trx.h"
 
@@ -259,7 +261,8 @@ TEST(Compile, DeletedTargetMovesItsLabels) {
 // The label table finds each name of a procedure with as many labels as it
 // takes (half its places taken, so that searches pass taken places) by
 // its first entry; a name not inserted is not found, and nothing outlives
-// Lbl_init.
+// Lbl_init, which empties every place of the index (those of a full table,
+// a name entered twice among them).
 TEST(Compile, LabelTableFindsTheFirstEntryOfEachName) {
     trx::Trx t;
     std::vector<std::uint32_t> names;
@@ -279,6 +282,7 @@ TEST(Compile, LabelTableFindsTheFirstEntryOfEachName) {
     trx::Lbl_init(t);
     EXPECT_EQ(trx::Lbl_find(t, names[0]), nullptr);
     EXPECT_EQ(trx::Lbl_find(t, names[7]), nullptr);
+    EXPECT_EQ(std::count(t.Lbl_first.begin(), t.Lbl_first.end(), 0), static_cast<std::ptrdiff_t>(t.Lbl_first.size()));
 }
 
 // A flag-setting statement whose result propagation keeps from the text
