@@ -120,8 +120,32 @@ Body body_of(unsigned code) {
     }
 }
 
+namespace {
+
+// An instruction record as two overlapping little-endian words (bytes 0-7
+// and 7-14, byte 7 in both): two whole stores, which a reader of the
+// record's words takes straight from the store buffer, where fifteen byte
+// stores would make it wait until they have all landed.
+void encode_instr_words(const Record_t& r, std::uint8_t* b) {
+    const Operand_t& x = r.instr[0];
+    const Operand_t& y = r.instr[1];
+    const std::uint64_t low = static_cast<std::uint8_t>(r.code) | (std::uint64_t{x.type} << 8) |
+                              (std::uint64_t{pack_bits(x)} << 16) | (std::uint64_t{x.name_code} << 32);
+    const std::uint64_t high = (x.name_code >> 24) | (std::uint64_t{y.type} << 8) |
+                               (std::uint64_t{pack_bits(y)} << 16) | (std::uint64_t{y.name_code} << 32);
+    std::memcpy(b, &low, sizeof low);
+    std::memcpy(b + 7, &high, sizeof high);
+}
+
+}  // namespace
+
 RecordBytes encode_record(const Record_t& r) {
-    RecordBytes b{};
+    RecordBytes b;
+    if (std::endian::native == std::endian::little && body_of(r.code) == Body::Instr) {
+        encode_instr_words(r, b.data());
+        return b;
+    }
+    b.fill(0);
     b[0] = static_cast<std::uint8_t>(r.code);
     switch (body_of(r.code)) {
     case Body::Proc:
