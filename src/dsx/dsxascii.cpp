@@ -90,9 +90,23 @@ void AsciiVarsSet(std::uint32_t start, std::uint32_t last_addrs) {
 
 // ---- The tests ----------------------------------------------------------------
 
+namespace {
+
+// The bytes [off, off + n) of the current segment, read in place, when
+// they all lie below its 64 KB end (data_byte reads 0 beyond it); else null.
+const std::uint8_t* in_place(std::uint32_t off, std::uint32_t n) {
+    if (off + n > 0x10000) return nullptr;
+    return mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(off)));
+}
+
+}  // namespace
+
 std::uint32_t IsString(std::uint32_t off, std::uint32_t avail) {
     std::uint32_t n = 0;
-    while (n < avail && isascii(data_byte(off + n))) ++n;
+    if (const std::uint8_t* p = in_place(off, avail))
+        while (n < avail && isascii(p[n])) ++n;
+    else
+        while (n < avail && isascii(data_byte(off + n))) ++n;
     const std::uint32_t least = n == avail ? MinArrLen : MinStrLen;
     StrLen = n >= least ? n : 0;
     return StrLen;
@@ -107,7 +121,16 @@ bool IsArray(std::uint32_t arr_size, std::uint32_t off, std::uint32_t avail) {
     DupNmbr = 0;
     if (most == 0) return false;
     InitNmbr = element(off);
-    while (DupNmbr < most && element(off + DupNmbr * arr_size) == InitNmbr) ++DupNmbr;
+    if (const std::uint8_t* p = in_place(off, most * arr_size)) {
+        std::uint32_t n = 1;
+        if (arr_size == 1)
+            while (n < most && p[n] == p[0]) ++n;
+        else
+            while (n < most && p[2 * n] == p[0] && p[2 * n + 1] == p[1]) ++n;
+        DupNmbr = n;
+    } else {
+        while (DupNmbr < most && element(off + DupNmbr * arr_size) == InitNmbr) ++DupNmbr;
+    }
     return DupNmbr >= MinArrLen;
 }
 
@@ -158,20 +181,44 @@ bool pattern_in_slow(std::uint32_t off, std::uint32_t len) {
     return false;
 }
 
+// The times the n bytes at p repeat back to back within len bytes, the
+// first counted (str_dup's count, read in place).
+std::uint32_t repetitions(const std::uint8_t* p, std::uint32_t n, std::uint32_t len) {
+    std::uint32_t dups = 1;
+    while ((dups + 1) * n <= len && std::memcmp(p, p + dups * n, n) == 0) ++dups;
+    return dups;
+}
+
 // pattern_in_slow where all the bytes it compares lie in the segment: they
 // are read in place, and the lengths too long to repeat often enough are
-// not tried. DupNmbr ends as the last length tried leaves it.
+// not tried. A length shorter than the longest is refused at once when the
+// first byte does not come back at each of the least repetitions: its count
+// is read only on success. DupNmbr ends as the last length tried leaves it:
+// the longest length's own count, else 0.
 bool pattern_in(std::uint32_t off, std::uint32_t len) {
     if (off + kMaxPattern > 0xFFFF) return pattern_in_slow(off, len);
-    const std::uint8_t* p = mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(off)));
+    const std::uint8_t* p = in_place(off, len);
+    if (!p) return pattern_in_slow(off, len);
     const std::uint32_t longest = std::min(kMaxPattern, len / MinElemNum);
+    static_assert(MinElemNum == 5);
     for (std::uint32_t n = 2; n <= longest; ++n) {
-        if (p[n] == p[0] && str_dup(off, n, len)) {
+        const std::uint8_t c = p[0];
+        if (p[n] != c) continue;
+        if (n < kMaxPattern && (p[2 * n] != c || p[3 * n] != c || p[4 * n] != c)) continue;
+        const std::uint32_t dups = repetitions(p, n, len);
+        if (dups >= MinElemNum) {
+            SubStr.fill(0);
+            std::memcpy(SubStr.data(), p, n);
+            DupNmbr = dups;
             SubStrLen = n;
             return true;
         }
+        if (n == kMaxPattern) {
+            DupNmbr = dups;
+            return false;
+        }
     }
-    if (longest < kMaxPattern || p[kMaxPattern] != p[0]) DupNmbr = 0;
+    DupNmbr = 0;
     return false;
 }
 
