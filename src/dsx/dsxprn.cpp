@@ -10,8 +10,8 @@
 #include "dsx/dsxprn.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
@@ -65,43 +65,47 @@ std::string var_name(std::uint16_t seg, std::uint16_t off) {
     return Make_name(1, seg, off);
 }
 
-// One item of a dw line, and whether the line ends after it.
-struct WordItem {
-    std::string text;
-    bool ends;
-};
-
-WordItem word_item(std::uint16_t at) {
+// Writes one item of a dw line; returns whether the line ends after it.
+bool write_word_item(std::uint16_t at) {
     const std::uint16_t seg = cur_addr.seg();
     const std::uint16_t w = word_at(at);
-    if (IsReloc(at)) return {segvaluename(w), true};
-    if (w == 0) return {"0", false};
-    if (std::string name = code_name(seg, w); !name.empty()) return {"offset " + name, true};
-    if (Var_Named(seg, w)) return {Make_name(1, seg, w), false};
+    if (IsReloc(at)) {
+        output_text(segvaluename(w));
+        return true;
+    }
+    if (w == 0) {
+        output_text("0");
+        return false;
+    }
+    if (std::string name = code_name(seg, w); !name.empty()) {
+        output_text("offset ");
+        output_text(name);
+        return true;
+    }
+    if (Var_Named(seg, w)) {
+        output_text(Make_name(1, seg, w));
+        return false;
+    }
     const std::uint16_t at2 = static_cast<std::uint16_t>(at + 2);
     if (IsReloc(at2)) {
         // The pair is a far pointer: the offset names its target there.
         const std::uint16_t g = word_at(at2);
         std::string name = code_name(g, w);
         if (name.empty()) name = var_name(g, w);
-        if (!name.empty()) return {"offset " + segmentname(g) + ":" + name, true};
+        if (!name.empty()) {
+            output_text("offset ");
+            output_text(segmentname(g));
+            output_text(":");
+            output_text(name);
+            return true;
+        }
     }
-    return {hex_text(w), false};
+    output_hex(w);
+    return false;
 }
 
-// The items of the current dw line: up to the line's count, and not past
-// an item that ends the line.
-std::vector<WordItem> line_words() {
-    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
-    std::vector<WordItem> items;
-    while (items.size() < most) {
-        items.push_back(word_item(static_cast<std::uint16_t>(here() + 2 * items.size())));
-        if (items.back().ends) break;
-    }
-    return items;
-}
-
-// Whether the item that word_item(at) makes ends the line, without its text.
+// Whether the item that write_word_item(at) writes ends the line, without
+// writing it.
 bool word_ends_line(std::uint16_t at) {
     const std::uint16_t seg = cur_addr.seg();
     const std::uint16_t w = word_at(at);
@@ -115,7 +119,7 @@ bool word_ends_line(std::uint16_t at) {
     return has_code_name(g, w) || (IsDataSeg(g) && Var_Named(g, w));
 }
 
-// The number of items line_words() gives.
+// The number of items a dw line at the current address takes.
 std::uint32_t words_on_line() {
     const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
     std::uint32_t n = 0;
@@ -127,16 +131,20 @@ std::uint32_t words_on_line() {
     return n;
 }
 
-// Appends one text byte to `s`, a quote written twice.
-void append_quoted(std::string& s, std::uint8_t c) {
-    s += static_cast<char>(c);
-    if (c == '\'') s += '\'';
+// Puts one text byte at p, a quote written twice; returns the end.
+char* put_quoted_byte(char* p, std::uint8_t c) {
+    *p++ = static_cast<char>(c);
+    if (c == '\'') *p++ = '\'';
+    return p;
 }
 
 // The quoted form of text bytes, a quote written twice.
 std::string quoted(const std::uint8_t* p, std::size_t n) {
     std::string s = "'";
-    for (std::size_t k = 0; k < n; ++k) append_quoted(s, p[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        s += static_cast<char>(p[k]);
+        if (p[k] == '\'') s += '\'';
+    }
     s += '\'';
     return s;
 }
@@ -172,22 +180,26 @@ void hex_words(std::uint32_t n) {
 
 void PrintByteVar() {
     const std::uint32_t n = std::max<std::uint32_t>(1, std::min(BytesNumber, CrntFieldLen));
-    std::string text = "db\t";
+    // "db\t" and the items, each a constant of a byte and ", ".
+    char text[3 + BytesNumber * (kHexConstSize + 2)] = "db\t";
+    char* p = text + 3;
     for (std::uint32_t k = 0; k < n; ++k) {
-        if (k) text += ", ";
-        text += hex_text(data_byte(here() + k));
+        if (k) p = std::copy_n(", ", 2, p);
+        p = put_hex_const(p, data_byte(here() + k));
     }
-    output_text(text);
+    output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
     skip(n);
 }
 
 void PrintWordVar() {
-    const std::vector<WordItem> items = line_words();
+    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
+    const std::uint16_t from = here();
     output_text("dw\t");
-    for (std::size_t k = 0; k < items.size(); ++k) {
+    for (std::uint32_t k = 0; k < most; ++k) {
         if (k) output_text(", ");
-        output_text(items[k].text);
+        const bool ends = write_word_item(static_cast<std::uint16_t>(from + 2 * k));
         skip(2);
+        if (ends) break;
     }
 }
 
@@ -221,26 +233,29 @@ void PrintDwordVar() {
 // A line holds 50 characters; a continuation line 51. A "$" ends its line
 // once the line has seven characters (DOS texts end in "$").
 void PrintStringVar() {
-    std::string text = "db\t'";
+    // "db\t'", 51 characters each written twice at most, and "'".
+    char text[4 + 2 * 51 + 1];
+    std::memcpy(text, "db\t'", 4);
+    char* p = text + 4;
     unsigned n = 0;
     std::uint8_t prev = 0;
     for (std::uint32_t k = 0; k < StrLen; ++k) {
         const std::uint8_t c = data_byte(here() + k);
         if (n == 50 || (prev == '$' && n >= 7)) {
-            text += '\'';
-            output_text(text);
+            *p++ = '\'';
+            output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
             outputnl();
             seekcodefield();
-            text = "db\t'";
+            p = text + 4;
             n = 0;
         } else {
             ++n;
         }
-        append_quoted(text, c);
+        p = put_quoted_byte(p, c);
         prev = c;
     }
-    text += '\'';
-    output_text(text);
+    *p++ = '\'';
+    output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
     skip(StrLen);
 }
 
