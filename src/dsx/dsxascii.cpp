@@ -287,7 +287,8 @@ void cut_string(std::uint32_t off) {
 }
 
 bool text_starts(std::uint32_t off, std::uint32_t rest) {
-    return IsStringArray(off, rest) || IsString(off, rest) != 0;
+    // IsStringArray begins with IsString: StrLen is the string here.
+    return IsStringArray(off, rest) || StrLen != 0;
 }
 
 void take_line(std::uint16_t cls, std::uint32_t covered) {
@@ -307,7 +308,9 @@ void classify_line(std::uint32_t cur, std::uint32_t len, std::uint32_t avail) {
             if (first) take_line(cls, covered);
             return;
         }
-        if (IsString(at, rest)) {
+        // A run_class that finds nothing has measured the string here
+        // (IsStringArray begins with IsString).
+        if (StrLen) {
             if (first) {
                 cut_string(at);
                 take_line(DC_STRING, StrLen);
