@@ -3,6 +3,7 @@
 // start of code lines and breaks pages every 55 lines.
 #include "dsx/output.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -22,11 +23,11 @@ namespace dsx {
 kv::TextWriter fpout;
 std::uint16_t seek_tab[F_COUNT];
 std::uint16_t seek_header = 2;
-std::uint16_t curlinelen = 0;
 std::uint16_t curlinenum = 0;
 std::uint16_t curpagenum = 1;
-std::uint16_t totallines = 0;
-std::uint32_t totalbytes = 0;
+char out_block[kOutRoom];
+char* out_cur = out_block;
+std::ptrdiff_t out_line_base = 0;
 std::string the_date;
 std::string the_time;
 
@@ -40,6 +41,20 @@ bool page_break_running = false;  // the guard while a page title is written
 
 void check_written(bool ok) {
     if (!ok) fatal(0, "Disk full <%d,'%s'>", __LINE__, __FILE_NAME__);
+}
+
+// The column the current line has reached; 16 bits wide, as the column
+// count always was.
+std::ptrdiff_t out_offset() { return out_cur - out_block; }
+std::uint16_t line_column() { return static_cast<std::uint16_t>(out_offset() - out_line_base); }
+
+// Hands the block's text to fpout; the block starts empty, the current
+// line keeping its column.
+void hand_over() {
+    const std::ptrdiff_t n = out_offset();
+    fpout.put(std::string_view(out_block, static_cast<std::size_t>(n)));
+    out_cur = out_block;
+    out_line_base -= n;
 }
 
 bool is_lst() { return options.outformat == OUT_LST; }
@@ -89,12 +104,12 @@ void banner(const std::string& text) {
 void output_reset() {
     fpout.close();
     fpout.attach(stdout);
+    out_cur = out_block;
+    out_line_base = 0;
     for (int i = 0; i < F_COUNT; ++i) seek_tab[i] = kLstStops[i];
     seek_header = 2;
-    curlinelen = curlinenum = 0;
+    curlinenum = 0;
     curpagenum = 1;
-    totallines = 0;
-    totalbytes = 0;
     the_date.clear();
     the_time.clear();
     page_break_running = false;
@@ -219,11 +234,16 @@ void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t 
     output_text(piece);
 }
 
+void out_make_room() { hand_over(); }
+
 void outputnl() {
-    fpout.put_line_end();
-    check_written(fpout.commit());
-    curlinelen = 0;
-    ++totallines;
+    std::memcpy(out_cur, "\r\n", 2);
+    out_cur += 2;
+    out_line_base = out_offset();
+    if (out_cur >= out_block + kOutBlock) {
+        hand_over();
+        check_written(fpout.commit());
+    }
     ++curlinenum;
     if (is_lst() && curlinenum >= kLinesPerPage && !page_break_running) {
         page_break_running = true;
@@ -236,20 +256,40 @@ void outputnl() {
 }
 
 void output_close() {
+    hand_over();
     check_written(fpout.close());
     fpout.attach(stdout);
 }
 
+void output_flush() {
+    hand_over();
+    fpout.flush();
+}
+
+void output_close_early() {
+    hand_over();
+    fpout.close();
+}
+
 void seekpos(std::uint16_t stop) {
     const unsigned column = stop * 8u;
-    if (curlinelen > column) {
+    const unsigned at = line_column();
+    if (at > column) {
         output_text("\t");
         return;
     }
-    const unsigned tabs = column / 8 - curlinelen / 8;
-    fpout.put_run('\t', tabs);
-    totalbytes += tabs;
-    curlinelen = static_cast<std::uint16_t>(column);
+    // Eight at once, into the block's slack; only `tabs` count. A run is
+    // a few tabs; one as long as a stop can be comes in pieces.
+    for (unsigned tabs = column / 8 - at / 8; tabs > 0;) {
+        const unsigned n = std::min(tabs, 64u);
+        if (out_cur > out_block + (kOutRoom - kOutSlack)) out_make_room();
+        for (unsigned k = 0; k < n; k += 8) std::memset(out_cur + k, '\t', 8);
+        out_cur += n;
+        tabs -= n;
+    }
+    // The column is the stop itself, though the line's own text before
+    // the tabs ended inside that tab's cell.
+    out_line_base = out_offset() - static_cast<std::ptrdiff_t>(column);
 }
 
 void seeklablfield() { seekpos(seek_tab[F_LABEL]); }
@@ -262,10 +302,9 @@ void seekheaderfield() { seekpos(seek_header); }
 
 void outputaddr(num addr) {
     if (!is_lst()) return;
-    char text[10];
-    char* end = put_far(text, addr.ul);
-    *end++ = ' ';
-    output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
+    char* p = put_far(out_reserve(), addr.ul);
+    *p++ = ' ';
+    out_commit(p);
 }
 
 void PrintAddress() { outputaddr(cur_addr); }
@@ -299,10 +338,16 @@ char* layout_in_place(char* p, const std::uint8_t* b, std::string_view layout) {
 
 void outputx(num addr, std::string_view layout) {
     if (!is_lst()) return;
-    // Every layout character gives at most nine characters of text.
-    char text[9 * kFrmtSize];
+    // Every layout character gives at most nine characters of text: a
+    // layout of an instruction's few bytes is written in place.
     layout = layout.substr(0, kFrmtSize);
-    if (addr.off() + 4u * layout.size() < 0xFFFF) {
+    const bool in_segment = addr.off() + 4u * layout.size() < 0xFFFF;
+    if (in_segment && 9 * layout.size() < kv::kMsgBufSize) {
+        out_commit(layout_in_place(out_reserve(), mem_at(addr), layout));
+        return;
+    }
+    char text[9 * kFrmtSize];
+    if (in_segment) {
         const char* end = layout_in_place(text, mem_at(addr), layout);
         output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
         return;
@@ -428,6 +473,6 @@ std::string hex_text(std::uint16_t value) {
     return std::string(text, static_cast<std::size_t>(put_hex_const(text, value) - text));
 }
 
-void output_hex(std::uint16_t value) { output_text(hex_text(value)); }
+void output_hex(std::uint16_t value) { out_commit(put_hex_const(out_reserve(), value)); }
 
 }  // namespace dsx

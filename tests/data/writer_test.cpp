@@ -1,0 +1,52 @@
+// The listing writer's own buffering: text that fills its block many times
+// over, and a line far longer than the room the block keeps, reach the
+// listing whole, with the tab stops their columns give.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data_context.h"
+#include "dsx/output.h"
+
+namespace {
+
+using namespace datatest;
+
+// ".ASM" puts the code field at column 16: two tabs from a short start.
+TEST(ListingWriter, LinesAcrossManyBlocksArriveWholeAndInOrder) {
+    setup_data(3, 0x10);
+    std::string want;
+    for (int i = 0; i < 8000; ++i) {
+        const std::string n = std::to_string(i);
+        dsx::output_text("ab");
+        dsx::seekcodefield();
+        dsx::output_text(n);
+        dsx::outputnl();
+        want += "ab\t\t" + n + "\r\n";
+    }
+    ASSERT_GT(want.size(), 3 * dsx::kOutBlock);
+    EXPECT_EQ(captured(), want);
+}
+
+// The column is counted in 16 bits: after 65,539 characters it is 3, so
+// the code field is two tabs away; past the code field a stop is one tab.
+TEST(ListingWriter, AVeryLongLineKeepsItsColumnAcrossTheBlocksItFills) {
+    setup_data(3, 0x10);
+    const std::string piece(200, 'a');
+    std::string line;
+    while (line.size() + piece.size() <= 65539) {
+        dsx::output_text(piece);
+        line += piece;
+    }
+    const std::string rest(65539 - line.size(), 'b');
+    dsx::output_text(rest);
+    line += rest;
+    dsx::seekcodefield();
+    dsx::output_text("x");
+    dsx::seekcodefield();
+    dsx::output_text("y");
+    dsx::outputnl();
+    EXPECT_EQ(captured(), line + "\t\tx\ty\r\n");
+}
+
+}  // namespace
