@@ -336,6 +336,89 @@ char* layout_in_place(char* p, const std::uint8_t* b, std::string_view layout) {
 
 }  // namespace
 
+namespace {
+
+// The hex column of one layout of up to 16 characters, worked out once: its
+// text with the literal characters in place, and where each byte's two
+// digits go. Most instructions share a few dozen layouts.
+struct LayoutForm {
+    std::uint64_t key[2] = {~0ull, ~0ull};  // the layout, zero-padded
+    std::uint8_t len = 0xFF;                // its length; 0xFF: an empty slot
+    std::uint8_t text_len = 0;
+    std::uint8_t nbytes = 0;
+    std::uint8_t pos[16] = {};  // byte k's digits at text + pos[k]
+    char text[32] = {};
+};
+constexpr std::size_t kLayoutMax = 16, kFormText = 32, kForms = 64;
+static_assert(kFormText < kOutSlack && kLayoutMax <= kFrmtSize);
+LayoutForm forms[kForms];
+
+// The low `n` bytes of a 64-bit word, for n from 0 to 16 over two words.
+constexpr auto kKeyMask = [] {
+    std::array<std::array<std::uint64_t, 2>, kLayoutMax + 1> m{};
+    for (std::size_t n = 0; n <= kLayoutMax; ++n)
+        for (std::size_t k = 0; k < n; ++k) m[n][k / 8] |= 0xFFull << (8 * (k % 8));
+    return m;
+}();
+
+// The form of a layout; false when its text or bytes do not fit one.
+bool make_form(LayoutForm& f, std::string_view layout) {
+    std::size_t at = 0, nbytes = 0;
+    const auto digits = [&](std::size_t byte) { f.pos[nbytes + byte] = static_cast<std::uint8_t>(at); at += 2; };
+    for (char c : layout) {
+        if (at + 9 > kFormText || nbytes + 4 > kLayoutMax) return false;
+        if (c == 'x') {
+            digits(0);
+            nbytes += 1;
+        } else if (c == 'X') {
+            digits(1), digits(0);
+            nbytes += 2;
+        } else if (c == 'd') {
+            digits(3), digits(2);
+            f.text[at++] = ':';
+            digits(1), digits(0);
+            nbytes += 4;
+        } else {
+            f.text[at++] = c;
+        }
+    }
+    f.text_len = static_cast<std::uint8_t>(at);
+    f.nbytes = static_cast<std::uint8_t>(nbytes);
+    return true;
+}
+
+// The form of the layout frmt[0, len), whose key reads 16 bytes of frmt.
+const LayoutForm* find_form(const char* frmt, std::size_t len) {
+    std::uint64_t key[2];
+    std::memcpy(key, frmt, sizeof key);
+    key[0] &= kKeyMask[len][0];
+    key[1] &= kKeyMask[len][1];
+    const std::uint64_t mixed = (key[0] ^ (key[1] * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    LayoutForm& f = forms[(mixed >> 58) % kForms];
+    if (f.len == len && f.key[0] == key[0] && f.key[1] == key[1]) return &f;
+    LayoutForm made;
+    if (!make_form(made, std::string_view(frmt, len))) return nullptr;
+    made.key[0] = key[0];
+    made.key[1] = key[1];
+    made.len = static_cast<std::uint8_t>(len);
+    f = made;
+    return &f;
+}
+
+}  // namespace
+
+void outputx_frmt(num addr, const char (&frmt)[kFrmtSize], std::size_t len) {
+    if (!is_lst()) return;
+    const LayoutForm* f = nullptr;
+    if (len <= kLayoutMax && addr.off() + 4u * len < 0xFFFF) f = find_form(frmt, len);
+    if (!f) return outputx(addr, std::string_view(frmt, len));
+    char* p = out_reserve();
+    std::memcpy(p, f->text, kFormText);
+    const std::uint8_t* b = mem_at(addr);
+    for (std::size_t k = 0; k < f->nbytes; ++k) put_hex_byte(p + f->pos[k], b[k]);
+    out_commit(p + f->text_len);
+}
+
 void outputx(num addr, std::string_view layout) {
     if (!is_lst()) return;
     // Every layout character gives at most nine characters of text: a

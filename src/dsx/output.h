@@ -11,6 +11,7 @@
 
 #include "common/hostfile.h"
 #include "common/msgfmt.h"
+#include "dsx/dsx.h"
 #include "dsx/num.h"
 
 namespace dsx {
@@ -123,6 +124,9 @@ void seekheaderfield();
 void outputaddr(num addr);
 void PrintAddress();
 void outputx(num addr, std::string_view layout);
+// outputx of an instruction's layout frmt[0, len), frmt read 16 bytes at a
+// time.
+void outputx_frmt(num addr, const char (&frmt)[kFrmtSize], std::size_t len);
 void outputHeader(std::uint8_t fill, const std::string& text);
 void outputHorLine(void (*field)(), std::uint8_t fill);
 void outputorg(std::uint16_t off);

@@ -498,7 +498,7 @@ void outputcmd() {
     Comment_pref = "";
     const Asmcmd& a = *asmcmd_ptr;
     outputaddr(a.adr);
-    outputx(a.adr, std::string_view(a.frmt, a.frmt_len));
+    outputx_frmt(a.adr, a.frmt, a.frmt_len);
     seekcodefield();
     if (a.pref) output_prefix(a);
     output_text(getcmdname(a.cmd));

@@ -3,9 +3,11 @@
 // listing whole, with the tab stops their columns give.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "data_context.h"
+#include "dsx/file.h"
 #include "dsx/output.h"
 
 namespace {
@@ -47,6 +49,33 @@ TEST(ListingWriter, AVeryLongLineKeepsItsColumnAcrossTheBlocksItFills) {
     dsx::output_text("y");
     dsx::outputnl();
     EXPECT_EQ(captured(), line + "\t\tx\ty\r\n");
+}
+
+// An instruction's hex column comes from a form worked out once per layout;
+// every layout, the first time and again, reads as the general writer
+// writes it, those too long for a form included.
+TEST(ListingWriter, InstructionHexColumnsReadAsTheLayoutSays) {
+    setup_data(3, 0x100, dsx::OUT_LST);
+    poke(0x20, hex("B8 34 12 9A 78 56 34 12 CD 21 EA 00 01 02 03 04"));
+    const dsx::num at = dsx::num::make(kSeg, 0x20);
+    const char* const layouts[] = {
+        "x ", "x X ", "x d ", "x:x x ", "x/ x ", "XXXXXXXX", "xxxxxxxxxxxxxxxx", "x x x x x x x x x ", "dddd",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const char* layout : layouts) {
+            SCOPED_TRACE(layout);
+            char frmt[dsx::kFrmtSize];
+            std::memset(frmt, '?', sizeof frmt);  // what lies past the layout counts for nothing
+            std::memcpy(frmt, layout, std::strlen(layout));
+            dsx::outputx(at, layout);
+            const std::string want = captured();
+            dsx::outputx_frmt(at, frmt, std::strlen(layout));
+            EXPECT_EQ(captured(), want);
+        }
+    }
+    const char frmt[dsx::kFrmtSize] = "x X ";
+    dsx::outputx_frmt(at, frmt, 4);
+    EXPECT_EQ(captured(), "B8 1234 ");
 }
 
 }  // namespace
