@@ -212,20 +212,17 @@ char* put_hex(char* p, std::uint32_t value, int digits) {
     return p;
 }
 
-// The four digits of a word at p, two pairs copied; returns the end.
+}  // namespace
+
 char* put_hex4(char* p, std::uint32_t value) {
     return put_hex_byte(put_hex_byte(p, static_cast<std::uint8_t>(value >> 8)), static_cast<std::uint8_t>(value));
 }
 
-// SSSS:OOOO of a far address at p; returns the end. Every line of a .LST
-// listing starts with one.
 char* put_far(char* p, std::uint32_t value) {
     p = put_hex4(p, value >> 16);
     *p++ = ':';
     return put_hex4(p, value);
 }
-
-}  // namespace
 
 void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t nargs) {
     static std::string piece;  // kept for its capacity

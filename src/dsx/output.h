@@ -139,6 +139,11 @@ void output_prc_end(std::uint16_t proc_index);
 void output_byte(std::uint8_t value);
 // The two hex digits of a byte at p; returns the end.
 char* put_hex_byte(char* p, std::uint8_t value);
+// The four digits of the low word of value at p; returns the end.
+char* put_hex4(char* p, std::uint32_t value);
+// SSSS:OOOO of a far address at p; returns the end. Every line of a .LST
+// listing starts with one.
+char* put_far(char* p, std::uint32_t value);
 void output_word(std::uint16_t value);
 void output_hex(std::uint16_t value);
 // The assembler hex constant text of output_hex.

@@ -6,8 +6,8 @@
 // through the listing writer's fields.
 #include "dsx/uasmtext.h"
 
+#include <algorithm>
 #include <array>
-
 #include <cstdint>
 #include <string_view>
 
@@ -351,30 +351,40 @@ const operand* first_operand(const Asmcmd& a, Test test) {
     return nullptr;
 }
 
-// The value stored at seg:off in the operand's own size: a byte, a word, or
-// a doubleword (a far pointer, written segment:offset).
-std::string stored_value_text(std::uint8_t size, std::uint16_t seg, std::uint16_t off) {
-    if (size == SZ_BYTE) return hex_text(readbyte(seg, off));
-    if (size != SZ_DWORD) return hex_text(readword(seg, off));
-    const std::uint32_t d = readdword(seg, off);
-    return kv::format("%Np:%Np", static_cast<unsigned>(d >> 16), static_cast<unsigned>(d & 0xFFFF));
+// The value stored at seg:off in the operand's own size, at p: a byte, a
+// word, or a doubleword (a far pointer, written segment:offset); returns
+// the end.
+char* put_stored_value(char* p, std::uint8_t size, std::uint16_t seg, std::uint16_t off) {
+    if (size == SZ_BYTE) return put_hex_const(p, readbyte(seg, off));
+    if (size != SZ_DWORD) return put_hex_const(p, readword(seg, off));
+    return put_far(p, readdword(seg, off));
 }
 
 // A direct address whose segment value is certain.
 bool known_direct(const operand& o) { return o.mode == OP_DIRECT && o.op.mem.eff_seg_prob == 1; }
 
-// The first line of the comment field: the word at a known direct address,
-// the character of a byte immediate, then the command's comment.
-const std::string& comment_text() {
-    static std::string text;  // kept for its capacity
+char* put_view(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
+
+// The comment field's text before the command's own comment ("; [seg:off]
+// = value", "'c'"), at most this long.
+constexpr std::size_t kCommentHead = 32;
+constexpr std::size_t kCommentRoom = kCommentHead + 2 + kv::kMsgBufSize;
+
+// The first line of the comment field, written into text: the word at a
+// known direct address, the character of a byte immediate, then the
+// command's comment. A comment too long for any piece ends the run as the
+// writer refuses it.
+std::string_view comment_text(char (&text)[kCommentRoom]) {
     const Asmcmd& a = *asmcmd_ptr;
-    const char* sep = "; ";
-    text.clear();
+    std::string_view sep = "; ";
+    char* p = text;
     if (const operand* o = first_operand(a, known_direct)) {
         const std::uint16_t seg = o->op.mem.eff_addr.seg();
         const std::uint16_t off = o->op.mem.disp.off();
-        kv::format_to(text, "; [%Np:%Np] = ", seg, off);
-        text += stored_value_text(a.size, seg, off);
+        p = put_view(p, "; [");
+        p = put_far(p, static_cast<std::uint32_t>(seg) << 16 | off);
+        p = put_view(p, "] = ");
+        p = put_stored_value(p, a.size, seg, off);
         sep = "  ";
     }
     // A byte immediate whose value is a printable character.
@@ -382,15 +392,20 @@ const std::string& comment_text() {
         return o.mode == OP_IMM && a.size == SZ_BYTE && isascii(o.op.mem.disp.b(0));
     };
     if (const operand* o = first_operand(a, char_immediate)) {
-        kv::format_to(text, "%s'%c'", sep, o->op.mem.disp.b(0));
+        p = put_view(p, sep);
+        *p++ = '\'';
+        *p++ = static_cast<char>(o->op.mem.disp.b(0));
+        *p++ = '\'';
         sep = "  ";
     }
     const char* own = *Comment_pref ? Comment_pref : Comment;
     if (*own) {
-        text += sep;
-        text += own;
+        const std::string_view own_text(own);
+        if (own_text.size() >= kv::kMsgBufSize)
+            piece_too_long(std::string(text, p) + std::string(sep) + std::string(own_text));
+        p = put_view(put_view(p, sep), own_text);
     }
-    return text;
+    return {text, static_cast<std::size_t>(p - text)};
 }
 
 void outputcmnt() {
@@ -398,7 +413,8 @@ void outputcmnt() {
         outputcmnt_int();
         return;
     }
-    const std::string& text = comment_text();
+    char room[kCommentRoom];
+    const std::string_view text = comment_text(room);
     if (text.empty()) return;
     seekcmntfield();
     output_text(text);
