@@ -151,6 +151,8 @@ void set_comment(int code) {
 
 std::int16_t as_signed(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
+char* put_view(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
+
 std::string_view size_prefix(int w) {
     switch (w) {
         case SZ_BYTE: return "Byte Ptr ";
@@ -208,14 +210,18 @@ void output_indexed(const operand& o, const OpName& n) {
         outputind(m.indi, "");
         return;
     }
-    std::string name;
+    std::string_view name;
+    char plus[16];  // "+" and an unsigned displacement
     if (m.flg & MF_DISP) {
-        if ((m.flg & MF_SIGNEXT) || m.indi == 6)
-            name = getsgnnum(as_signed(m.disp.off()));
-        else if (has_name(n, NAME_CONST))
+        if ((m.flg & MF_SIGNEXT) || m.indi == 6) {
+            name = sgnnum_text(as_signed(m.disp.off()));
+        } else if (has_name(n, NAME_CONST)) {
             output_text(n.text);
-        else
-            name = std::string("+") + getnum(m.disp.off());
+        } else {
+            const std::string_view digits = num_text(m.disp.off());
+            plus[0] = '+';
+            name = std::string_view(plus, static_cast<std::size_t>(put_view(plus + 1, digits) - plus));
+        }
     }
     outputind(m.indi, name);
 }
@@ -363,8 +369,6 @@ char* put_stored_value(char* p, std::uint8_t size, std::uint16_t seg, std::uint1
 // A direct address whose segment value is certain.
 bool known_direct(const operand& o) { return o.mode == OP_DIRECT && o.op.mem.eff_seg_prob == 1; }
 
-char* put_view(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
-
 // The comment field's text before the command's own comment ("; [seg:off]
 // = value", "'c'"), at most this long.
 constexpr std::size_t kCommentHead = 32;
@@ -436,7 +440,7 @@ std::string_view getcmdname(int cod) {
     return cmd_mnemonic(cod);
 }
 
-void outputind(unsigned ind, const std::string& name) {
+void outputind(unsigned ind, std::string_view name) {
     static constexpr std::string_view kText[8] = {"[BX+SI", "[BX+DI", "[BP+SI", "[BP+DI", "[SI", "[DI", "[BP", "[BX"};
     output_text(ind < 8 ? kText[ind] : std::string_view("[???"));
     output_text(name);
