@@ -42,21 +42,26 @@ void skip(std::uint32_t n) {
     VarLen -= std::min(VarLen, n);
 }
 
-// The name of a label, else of a procedure, at seg:off that the listing
-// defines; empty when none.
-std::string code_name(std::uint16_t seg, std::uint16_t off) {
-    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex && (lbltab[l].flg & LBL_WRITTEN))
-        return labelname(l);
-    if (const std::uint16_t p = prcfind1(seg, off); p != kNoIndex && (prctab[p].flg & PRC_WRITTEN))
-        return procname(p);
+// A label, else a procedure, at seg:off that the listing defines.
+struct CodeRef {
+    std::uint16_t index = kNoIndex;
+    bool proc = false;
+    bool found() const { return index != kNoIndex; }
+};
+
+CodeRef find_code(std::uint16_t seg, std::uint16_t off) {
+    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex && (lbltab[l].flg & LBL_WRITTEN)) return {l, false};
+    if (const std::uint16_t p = prcfind1(seg, off); p != kNoIndex && (prctab[p].flg & PRC_WRITTEN)) return {p, true};
     return {};
 }
 
-// Whether code_name(seg, off) is not empty, without building the name.
-bool has_code_name(std::uint16_t seg, std::uint16_t off) {
-    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex && (lbltab[l].flg & LBL_WRITTEN)) return true;
-    const std::uint16_t p = prcfind1(seg, off);
-    return p != kNoIndex && (prctab[p].flg & PRC_WRITTEN);
+std::string code_ref_name(CodeRef r) { return r.proc ? procname(r.index) : labelname(r.index); }
+
+// The name of a label, else of a procedure, at seg:off that the listing
+// defines; empty when none.
+std::string code_name(std::uint16_t seg, std::uint16_t off) {
+    const CodeRef r = find_code(seg, off);
+    return r.found() ? code_ref_name(r) : std::string();
 }
 
 // The name of a variable at seg:off of a data segment; empty when none.
@@ -65,70 +70,85 @@ std::string var_name(std::uint16_t seg, std::uint16_t off) {
     return Make_name(1, seg, off);
 }
 
-// Writes one item of a dw line; returns whether the line ends after it.
-bool write_word_item(std::uint16_t at) {
+// What one word of a dw line is written as: a segment's name (a relocated
+// word), 0, a label or procedure, a variable, the target of a far pointer
+// whose segment word follows (a label or procedure, or a variable), or a
+// number. A segment word and a code address end the line.
+enum class WordKind : std::uint8_t { Segment, Zero, Code, Var, FarCode, FarVar, Number };
+
+struct WordItem {
+    WordKind kind = WordKind::Number;
+    std::uint16_t w = 0;  // the word
+    std::uint16_t g = 0;  // the segment word after it, for a far pointer
+    CodeRef code;
+    bool ends() const {
+        return kind == WordKind::Segment || kind == WordKind::Code || kind == WordKind::FarCode ||
+               kind == WordKind::FarVar;
+    }
+};
+
+WordItem word_item(std::uint16_t at) {
     const std::uint16_t seg = cur_addr.seg();
-    const std::uint16_t w = word_at(at);
-    if (IsReloc(at)) {
-        output_text(segvaluename(w));
-        return true;
-    }
-    if (w == 0) {
-        output_text("0");
-        return false;
-    }
-    if (std::string name = code_name(seg, w); !name.empty()) {
-        output_text("offset ");
-        output_text(name);
-        return true;
-    }
-    if (Var_Named(seg, w)) {
-        output_text(Make_name(1, seg, w));
-        return false;
-    }
+    WordItem item;
+    item.w = word_at(at);
+    if (IsReloc(at)) return item.kind = WordKind::Segment, item;
+    if (item.w == 0) return item.kind = WordKind::Zero, item;
+    if ((item.code = find_code(seg, item.w)).found()) return item.kind = WordKind::Code, item;
+    if (Var_Named(seg, item.w)) return item.kind = WordKind::Var, item;
     const std::uint16_t at2 = static_cast<std::uint16_t>(at + 2);
-    if (IsReloc(at2)) {
-        // The pair is a far pointer: the offset names its target there.
-        const std::uint16_t g = word_at(at2);
-        std::string name = code_name(g, w);
-        if (name.empty()) name = var_name(g, w);
-        if (!name.empty()) {
+    if (!IsReloc(at2)) return item;
+    item.g = word_at(at2);
+    if ((item.code = find_code(item.g, item.w)).found()) return item.kind = WordKind::FarCode, item;
+    if (IsDataSeg(item.g) && Var_Named(item.g, item.w)) item.kind = WordKind::FarVar;
+    return item;
+}
+
+void write_word_item(const WordItem& item) {
+    switch (item.kind) {
+        case WordKind::Segment: output_text(segvaluename(item.w)); break;
+        case WordKind::Zero: output_text("0"); break;
+        case WordKind::Code:
             output_text("offset ");
-            output_text(segmentname(g));
+            output_text(code_ref_name(item.code));
+            break;
+        case WordKind::Var: output_text(Make_name(1, cur_addr.seg(), item.w)); break;
+        case WordKind::FarCode:
+        case WordKind::FarVar:
+            output_text("offset ");
+            output_text(segmentname(item.g));
             output_text(":");
-            output_text(name);
-            return true;
-        }
+            output_text(item.kind == WordKind::FarCode ? code_ref_name(item.code) : Make_name(1, item.g, item.w));
+            break;
+        case WordKind::Number: output_hex(item.w); break;
     }
-    output_hex(w);
-    return false;
 }
 
-// Whether the item that write_word_item(at) writes ends the line, without
-// writing it.
-bool word_ends_line(std::uint16_t at) {
-    const std::uint16_t seg = cur_addr.seg();
-    const std::uint16_t w = word_at(at);
-    if (IsReloc(at)) return true;
-    if (w == 0) return false;
-    if (has_code_name(seg, w)) return true;
-    if (Var_Named(seg, w)) return false;
-    const std::uint16_t at2 = static_cast<std::uint16_t>(at + 2);
-    if (!IsReloc(at2)) return false;
-    const std::uint16_t g = word_at(at2);
-    return has_code_name(g, w) || (IsDataSeg(g) && Var_Named(g, w));
-}
-
-// The number of items a dw line at the current address takes.
-std::uint32_t words_on_line() {
-    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
+// The items of the dw line at the current address: up to the line's count,
+// and not past an item that ends the line. The ".LST" hex column and the
+// line's text read the same items, found once; print_line forgets them
+// before every line.
+struct WordLine {
+    bool valid = false;
+    num at;
+    std::uint32_t field = 0;
     std::uint32_t n = 0;
-    while (n < most) {
-        const bool ends = word_ends_line(static_cast<std::uint16_t>(here() + 2 * n));
-        ++n;
-        if (ends) break;
+    WordItem items[WordsNumber];
+};
+WordLine word_line;
+
+const WordLine& line_words() {
+    WordLine& l = word_line;
+    if (l.valid && l.at.ul == cur_addr.ul && l.field == CrntFieldLen) return l;
+    l.valid = true;
+    l.at = cur_addr;
+    l.field = CrntFieldLen;
+    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
+    l.n = 0;
+    while (l.n < most) {
+        l.items[l.n] = word_item(static_cast<std::uint16_t>(here() + 2 * l.n));
+        if (l.items[l.n++].ends()) break;
     }
-    return n;
+    return l;
 }
 
 // Puts one text byte at p, a quote written twice; returns the end.
@@ -192,14 +212,12 @@ void PrintByteVar() {
 }
 
 void PrintWordVar() {
-    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
-    const std::uint16_t from = here();
+    const WordLine& line = line_words();
     output_text("dw\t");
-    for (std::uint32_t k = 0; k < most; ++k) {
+    for (std::uint32_t k = 0; k < line.n; ++k) {
         if (k) output_text(", ");
-        const bool ends = write_word_item(static_cast<std::uint16_t>(from + 2 * k));
+        write_word_item(line.items[k]);
         skip(2);
-        if (ends) break;
     }
 }
 
@@ -307,7 +325,7 @@ void PrintVarArea() {
 
 void PrintByteArea() { hex_bytes(here(), std::min(BytesNumber, CrntFieldLen)); }
 
-void PrintWordArea() { hex_words(words_on_line()); }
+void PrintWordArea() { hex_words(line_words().n); }
 
 // A doubleword as its two words, the offset word first, as in memory.
 void PrintDwordArea() { hex_words(2); }
@@ -435,6 +453,7 @@ std::uint32_t pointer_bytes_here() {
 
 // One classified line at the current address.
 void print_line(int name_flag, std::uint16_t loc, std::uint8_t size) {
+    word_line.valid = false;
     DataClass = size;
     PrintAddress();
     if (table_word_here()) {
@@ -497,7 +516,7 @@ void SetRelocations(std::uint16_t seg_addrs, std::uint16_t start, std::uint32_t 
         if (!(has_prev && Is_Var(prev)) && !Is_Var(i)) {
             const std::uint16_t g = readword(seg_addrs, static_cast<std::uint16_t>(i));
             const std::uint16_t h = has_prev ? readword(seg_addrs, prev) : 0;
-            if (has_prev && IsDataSeg(g) && (Is_Var_Seg(g, h) || !code_name(g, h).empty())) {
+            if (has_prev && IsDataSeg(g) && (Is_Var_Seg(g, h) || find_code(g, h).found())) {
                 Set_Var(prev, VAR_DWORD);
                 continue;
             }
