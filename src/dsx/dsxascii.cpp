@@ -9,6 +9,7 @@
 #include "dsx/dsxascii.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "dsx/dsxdata.h"
@@ -54,15 +55,32 @@ namespace {
 // A scan position holds a character only inside the segment's 64 KB and
 // inside the loaded image: below `end`, one past the image's last offset in
 // the segment.
+// What the scan makes of each byte value: 0 stops it, 1 is a character,
+// 2 a character that ends the text ("$").
+constexpr auto kScanClass = [] {
+    std::array<std::uint8_t, 256> c{};
+    for (unsigned b = 0; b < 256; ++b) c[b] = is_char(static_cast<std::uint8_t>(b)) ? (b == '$' ? 2 : 1) : 0;
+    return c;
+}();
+
 std::uint32_t is_valid_string(std::uint32_t& ip, std::uint32_t last, const std::uint8_t* base, std::uint32_t end) {
-    std::uint32_t count = 0;
-    while (ip <= last) {
-        const std::uint32_t pos = ip++;
-        if (pos >= end || !is_char(base[pos])) break;
-        ++count;
-        if (base[pos] == '$') break;
+    // The bytes the scan may read: up to `last` and below `end`.
+    const std::uint32_t stop = last >= end ? end : last + 1;
+    const std::uint32_t from = ip;
+    std::uint32_t pos = ip;
+    while (pos < stop) {
+        const std::uint8_t c = kScanClass[base[pos++]];
+        if (c != 1) {
+            // The byte that stopped the scan is passed; a "$" is counted.
+            ip = pos;
+            return pos - from - (c == 0);
+        }
     }
-    return count;
+    // Out of bytes: past `last` the scan ends where it is; at `end` it
+    // passes the position it could not read.
+    if (pos <= last) ++pos;
+    ip = pos;
+    return stop > from ? stop - from : 0;
 }
 
 // One past the last offset of segment `seg` that lies in the 64 KB of the

@@ -277,13 +277,18 @@ void seekpos(std::uint16_t stop) {
     }
     // Eight at once, into the block's slack; only `tabs` count. A run is
     // a few tabs; one as long as a stop can be comes in pieces.
-    for (unsigned tabs = column / 8 - at / 8; tabs > 0;) {
+    unsigned tabs = column / 8 - at / 8;
+    char* p = out_reserve();
+    std::memset(p, '\t', 8);
+    while (tabs > 8) {
         const unsigned n = std::min(tabs, 64u);
-        if (out_cur > out_block + (kOutRoom - kOutSlack)) out_make_room();
-        for (unsigned k = 0; k < n; k += 8) std::memset(out_cur + k, '\t', 8);
-        out_cur += n;
+        for (unsigned k = 8; k < n; k += 8) std::memset(p + k, '\t', 8);
+        out_commit(p + n);
         tabs -= n;
+        p = out_reserve();
+        std::memset(p, '\t', 8);
     }
+    out_commit(p + tabs);
     // The column is the stop itself, though the line's own text before
     // the tabs ended inside that tab's cell.
     out_line_base = out_offset() - static_cast<std::ptrdiff_t>(column);
