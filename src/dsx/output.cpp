@@ -25,7 +25,7 @@ std::uint16_t seek_tab[F_COUNT];
 std::uint16_t seek_header = 2;
 std::uint16_t curlinenum = 0;
 std::uint16_t curpagenum = 1;
-char out_block[kOutRoom];
+alignas(kOutRoom) char out_block[kOutRoom];
 char* out_cur = out_block;
 std::ptrdiff_t out_line_base = 0;
 std::string the_date;

@@ -46,8 +46,10 @@ void stopoutput();
 // The current line's column is its distance from out_line_base, the
 // block offset where column 0 would lie (before the block's start when
 // the line began in text handed over already, or a tab stop moved it).
-constexpr std::size_t kOutBlock = 16 * 1024;
-constexpr std::size_t kOutRoom = kOutBlock + 4096;
+// One page: a fresh page costs a fault, and the block stays in the first
+// level cache.
+constexpr std::size_t kOutRoom = 4096;
+constexpr std::size_t kOutBlock = 3 * 1024;
 // A piece, a run of tabs or a line end is written without a check of its
 // own once the block has this much room left.
 constexpr std::size_t kOutSlack = 512;
