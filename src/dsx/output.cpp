@@ -38,6 +38,15 @@ constexpr std::uint16_t kLstStops[F_COUNT] = {0, 7, 2, 5, 7, 7, 8, 11, 7};
 constexpr std::uint16_t kLabelStop = kLstStops[F_LABEL];
 
 bool page_break_running = false;  // the guard while a page title is written
+std::FILE* out_file = nullptr;    // the listing file, which fpout writes without owning it
+
+// Closes the listing file, if one is open; false when the host failed to.
+bool close_out_file() {
+    if (!out_file) return true;
+    const bool ok = std::fclose(out_file) == 0;
+    out_file = nullptr;
+    return ok;
+}
 
 void check_written(bool ok) {
     if (!ok) fatal(0, "Disk full <%d,'%s'>", __LINE__, __FILE_NAME__);
@@ -103,6 +112,7 @@ void banner(const std::string& text) {
 
 void output_reset() {
     fpout.close();
+    close_out_file();
     fpout.attach(stdout);
     out_cur = out_block;
     out_line_base = 0;
@@ -117,10 +127,17 @@ void output_reset() {
 
 void set_out_file(const std::string& name) {
     if (name.empty()) return;
-    if (!fpout.open(name)) {
-        fpout.attach(stdout);
-        warn(0, "Can't open output file '%s'. using STDOUT instead\n", name);
+    // Unbuffered: the writer hands its text over 64 KB at a time, each one
+    // write of the host instead of a buffer's worth and the rest.
+    std::FILE* fp = std::fopen(name.c_str(), "wb");
+    if (fp && std::setvbuf(fp, nullptr, _IONBF, 0) == 0) {
+        fpout.attach(fp);
+        out_file = fp;
+        return;
     }
+    if (fp) std::fclose(fp);
+    fpout.attach(stdout);
+    warn(0, "Can't open output file '%s'. using STDOUT instead\n", name);
 }
 
 std::string month2str(int month) {
@@ -254,7 +271,8 @@ void outputnl() {
 
 void output_close() {
     hand_over();
-    check_written(fpout.close());
+    const bool written = fpout.close();
+    check_written(close_out_file() && written);
     fpout.attach(stdout);
 }
 
@@ -266,6 +284,7 @@ void output_flush() {
 void output_close_early() {
     hand_over();
     fpout.close();
+    close_out_file();
 }
 
 void seekpos(std::uint16_t stop) {
