@@ -50,11 +50,6 @@ std::uint8_t data_byte(std::uint32_t off) {
 
 namespace {
 
-// Counts the characters from `ip` on, stopping after the first byte that is
-// not one or after a "$" (counted); `ip` moves past the byte that stopped.
-// A scan position holds a character only inside the segment's 64 KB and
-// inside the loaded image: below `end`, one past the image's last offset in
-// the segment.
 // What the scan makes of each byte value: 0 stops it, 1 is a character,
 // 2 a character that ends the text ("$").
 constexpr auto kScanClass = [] {
@@ -63,6 +58,11 @@ constexpr auto kScanClass = [] {
     return c;
 }();
 
+// Counts the characters from `ip` on, stopping after the first byte that is
+// not one or after a "$" (counted); `ip` moves past the byte that stopped.
+// A scan position holds a character only inside the segment's 64 KB and
+// inside the loaded image: below `end`, one past the image's last offset in
+// the segment.
 std::uint32_t is_valid_string(std::uint32_t& ip, std::uint32_t last, const std::uint8_t* base, std::uint32_t end) {
     // The bytes the scan may read: up to `last` and below `end`.
     const std::uint32_t stop = last >= end ? end : last + 1;
@@ -219,8 +219,8 @@ bool pattern_in(std::uint32_t off, std::uint32_t len) {
     if (!p) return pattern_in_slow(off, len);
     const std::uint32_t longest = std::min(kMaxPattern, len / MinElemNum);
     static_assert(MinElemNum == 5);
+    const std::uint8_t c = p[0];
     for (std::uint32_t n = 2; n <= longest; ++n) {
-        const std::uint8_t c = p[0];
         if (p[n] != c) continue;
         if (n < kMaxPattern && (p[2 * n] != c || p[3 * n] != c || p[4 * n] != c)) continue;
         const std::uint32_t dups = repetitions(p, n, len);

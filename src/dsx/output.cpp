@@ -52,9 +52,9 @@ void check_written(bool ok) {
     if (!ok) fatal(0, "Disk full <%d,'%s'>", __LINE__, __FILE_NAME__);
 }
 
+std::ptrdiff_t out_offset() { return out_cur - out_block; }
 // The column the current line has reached; 16 bits wide, as the column
 // count always was.
-std::ptrdiff_t out_offset() { return out_cur - out_block; }
 std::uint16_t line_column() { return static_cast<std::uint16_t>(out_offset() - out_line_base); }
 
 // Hands the block's text to fpout; the block starts empty, the current
@@ -361,7 +361,8 @@ namespace {
 
 // The hex column of one layout of up to 16 characters, worked out once: its
 // text with the literal characters in place, and where each byte's two
-// digits go. Most instructions share a few dozen layouts.
+// digits go. Most instructions share a few dozen layouts. A form depends on
+// its layout alone, so the table is kept from run to run.
 struct LayoutForm {
     std::uint64_t key[2] = {~0ull, ~0ull};  // the layout, zero-padded
     std::uint8_t len = 0xFF;                // its length; 0xFF: an empty slot

@@ -369,9 +369,10 @@ char* put_stored_value(char* p, std::uint8_t size, std::uint16_t seg, std::uint1
 // A direct address whose segment value is certain.
 bool known_direct(const operand& o) { return o.mode == OP_DIRECT && o.op.mem.eff_seg_prob == 1; }
 
-// The comment field's text before the command's own comment ("; [seg:off]
-// = value", "'c'"), at most this long.
-constexpr std::size_t kCommentHead = 32;
+// The comment field's text before the command's own comment, at most
+// this long: "; [SSSS:OOOO] = " and a value of up to nine characters, then
+// "  'c'".
+constexpr std::size_t kCommentHead = 16 + 9 + 5;
 constexpr std::size_t kCommentRoom = kCommentHead + 2 + kv::kMsgBufSize;
 
 // The first line of the comment field, written into text: the word at a
