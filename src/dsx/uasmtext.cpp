@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "dsx/codloc.h"
@@ -298,7 +299,7 @@ bool output_relative(std::string_view kind, std::uint16_t seg, std::uint16_t off
 void output_target(std::string_view kind, std::uint16_t seg, std::uint16_t off, bool defined, const std::string& name) {
     if (!defined && output_relative(kind, seg, off)) return;
     if (!defined) segatdef(seg, off, name);  // outside the image: defined in a segment at its frame
-    output_text(kind);
+    if (!kind.empty()) output_text(kind);
     output_text(name);
 }
 
@@ -442,10 +443,25 @@ std::string_view getcmdname(int cod) {
 }
 
 void outputind(unsigned ind, std::string_view name) {
-    static constexpr std::string_view kText[8] = {"[BX+SI", "[BX+DI", "[BP+SI", "[BP+DI", "[SI", "[DI", "[BP", "[BX"};
-    output_text(ind < 8 ? kText[ind] : std::string_view("[???"));
-    output_text(name);
-    output_text("]");
+    // Each text in a cell of eight, copied whole; its length counts.
+    struct Index {
+        char text[8];
+        std::size_t len;
+    };
+    static constexpr Index kText[9] = {{"[BX+SI", 6}, {"[BX+DI", 6}, {"[BP+SI", 6}, {"[BP+DI", 6}, {"[SI", 3},
+                                       {"[DI", 3},    {"[BP", 3},    {"[BX", 3},    {"[???", 4}};
+    const Index& t = kText[ind < 8 ? ind : 8];
+    char* p = out_reserve();
+    std::memcpy(p, t.text, sizeof t.text);
+    p += t.len;
+    if (name.size() >= kv::kMsgBufSize) {
+        out_commit(p);
+        piece_too_long(name);
+    }
+    copy_piece(p, name.data(), name.size());
+    p += name.size();
+    *p++ = ']';
+    out_commit(p);
 }
 
 void outputop_named(int i, int w, const OpName& name) {
