@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "common/hostclock.h"
 #include "dsx/codloc.h"
@@ -25,8 +26,9 @@ std::uint16_t seek_tab[F_COUNT];
 std::uint16_t seek_header = 2;
 std::uint16_t curlinenum = 0;
 std::uint16_t curpagenum = 1;
-alignas(kOutRoom) char out_block[kOutRoom];
-char* out_cur = out_block;
+char* out_block = nullptr;
+char* out_cur = nullptr;
+char* out_limit = nullptr;
 std::ptrdiff_t out_line_base = 0;
 std::string the_date;
 std::string the_time;
@@ -38,7 +40,8 @@ constexpr std::uint16_t kLstStops[F_COUNT] = {0, 7, 2, 5, 7, 7, 8, 11, 7};
 constexpr std::uint16_t kLabelStop = kLstStops[F_LABEL];
 
 bool page_break_running = false;  // the guard while a page title is written
-std::FILE* out_file = nullptr;    // the listing file, which fpout writes without owning it
+std::FILE* out_file = nullptr;    // the listing file, unbuffered, written from the block
+bool out_failed = false;          // a write to out_file fell short
 
 // Closes the listing file, if one is open; false when the host failed to.
 bool close_out_file() {
@@ -57,14 +60,21 @@ std::ptrdiff_t out_offset() { return out_cur - out_block; }
 // count always was.
 std::uint16_t line_column() { return static_cast<std::uint16_t>(out_offset() - out_line_base); }
 
-// Hands the block's text to fpout; the block starts empty, the current
-// line keeping its column.
+// Hands the block's text to the listing file or to fpout; the block
+// starts empty, the current line keeping its column.
 void hand_over() {
-    const std::ptrdiff_t n = out_offset();
-    fpout.put(std::string_view(out_block, static_cast<std::size_t>(n)));
+    const std::size_t n = static_cast<std::size_t>(out_offset());
+    if (!out_file)
+        fpout.put(std::string_view(out_block, n));
+    else if (n != 0 && std::fwrite(out_block, 1, n, out_file) != n)
+        out_failed = true;
     out_cur = out_block;
-    out_line_base -= n;
+    out_line_base -= static_cast<std::ptrdiff_t>(n);
 }
+
+// Whether everything handed over so far went where it should, as far as
+// the host has said; fpout writes what it gathered once it has enough.
+bool handed_over_well() { return out_file ? !out_failed : fpout.commit(); }
 
 bool is_lst() { return options.outformat == OUT_LST; }
 
@@ -113,6 +123,7 @@ void banner(const std::string& text) {
 void output_reset() {
     fpout.close();
     close_out_file();
+    out_failed = false;
     fpout.attach(stdout);
     out_cur = out_block;
     out_line_base = 0;
@@ -127,8 +138,8 @@ void output_reset() {
 
 void set_out_file(const std::string& name) {
     if (name.empty()) return;
-    // Unbuffered: the writer hands its text over 64 KB at a time, each one
-    // write of the host instead of a buffer's worth and the rest.
+    // Unbuffered: the block goes to the host as one write, copied nowhere
+    // on the way.
     std::FILE* fp = std::fopen(name.c_str(), "wb");
     if (fp && std::setvbuf(fp, nullptr, _IONBF, 0) == 0) {
         fpout.attach(fp);
@@ -248,15 +259,23 @@ void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t 
     output_text(piece);
 }
 
-void out_make_room() { hand_over(); }
+void out_make_room() {
+    if (!out_block) {
+        static std::unique_ptr<char[]> storage(new char[kOutRoom]);
+        out_block = out_cur = storage.get();
+        out_limit = out_block + (kOutRoom - kOutSlack);
+        return;
+    }
+    hand_over();
+}
 
 void outputnl() {
-    std::memcpy(out_cur, "\r\n", 2);
+    std::memcpy(out_reserve(), "\r\n", 2);
     out_cur += 2;
     out_line_base = out_offset();
     if (out_cur >= out_block + kOutBlock) {
         hand_over();
-        check_written(fpout.commit());
+        check_written(handed_over_well());
     }
     ++curlinenum;
     if (is_lst() && curlinenum >= kLinesPerPage && !page_break_running) {
@@ -271,7 +290,7 @@ void outputnl() {
 
 void output_close() {
     hand_over();
-    const bool written = fpout.close();
+    const bool written = fpout.close() && !out_failed;
     check_written(close_out_file() && written);
     fpout.attach(stdout);
 }

@@ -40,30 +40,35 @@ void stopoutput();
 
 [[noreturn]] void piece_too_long(std::string_view text);
 
-// The listing's text gathers in a block of the writer's own and goes to
-// fpout a block at a time, so that a piece costs one bound check and a
-// copy, and the writers of fixed forms put their characters in place.
+// The listing's text gathers in a block of the writer's own, so that a
+// piece costs one bound check and a copy and the writers of fixed forms put
+// their characters in place. A full block goes to the listing file with one
+// write of the host, or to fpout when the listing is a stream fpout was
+// given (standard output, a test's capture).
 // The current line's column is its distance from out_line_base, the
 // block offset where column 0 would lie (before the block's start when
 // the line began in text handed over already, or a tab stop moved it).
-// One page: a fresh page costs a fault, and the block stays in the first
-// level cache.
-constexpr std::size_t kOutRoom = 4096;
-constexpr std::size_t kOutBlock = 3 * 1024;
+constexpr std::size_t kOutBlock = 64 * 1024;
+constexpr std::size_t kOutRoom = kOutBlock + 4096;
 // A piece, a run of tabs or a line end is written without a check of its
 // own once the block has this much room left.
 constexpr std::size_t kOutSlack = 512;
 static_assert(kOutSlack > kv::kMsgBufSize + 64 + 2 && kOutBlock + kOutSlack < kOutRoom);
-extern char out_block[kOutRoom];
+// The block is taken from the heap when the first text comes, late in a
+// run, where it finds memory that earlier passes gave back; it is kept for
+// the runs after. out_limit is where the slack begins.
+extern char* out_block;
 extern char* out_cur;
+extern char* out_limit;
 extern std::ptrdiff_t out_line_base;
-// Hands the block's text to fpout, keeping the current line's column.
+// Hands the block's text over, keeping the current line's column; makes
+// the block on the first call.
 void out_make_room();
 
-// Room for kv::kMsgBufSize characters at the end of the listing, written
-// in place and ended with out_commit.
+// Room for kOutSlack characters at the end of the listing, written in
+// place and ended with out_commit.
 inline char* out_reserve() {
-    if (out_cur > out_block + (kOutRoom - kOutSlack)) out_make_room();
+    if (out_cur >= out_limit) out_make_room();
     return out_cur;
 }
 inline void out_commit(char* end) { out_cur = end; }

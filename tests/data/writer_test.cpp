@@ -18,7 +18,7 @@ using namespace datatest;
 TEST(ListingWriter, LinesAcrossManyBlocksArriveWholeAndInOrder) {
     setup_data(3, 0x10);
     std::string want;
-    for (int i = 0; i < 8000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         const std::string n = std::to_string(i);
         dsx::output_text("ab");
         dsx::seekcodefield();
@@ -30,17 +30,19 @@ TEST(ListingWriter, LinesAcrossManyBlocksArriveWholeAndInOrder) {
     EXPECT_EQ(captured(), want);
 }
 
-// The column is counted in 16 bits: after 65,539 characters it is 3, so
+// The column is counted in 16 bits: after 131,075 characters it is 3, so
 // the code field is two tabs away; past the code field a stop is one tab.
 TEST(ListingWriter, AVeryLongLineKeepsItsColumnAcrossTheBlocksItFills) {
     setup_data(3, 0x10);
     const std::string piece(200, 'a');
+    constexpr std::size_t kLength = 2 * 65536 + 3;
+    static_assert(kLength > dsx::kOutRoom);
     std::string line;
-    while (line.size() + piece.size() <= 65539) {
+    while (line.size() + piece.size() <= kLength) {
         dsx::output_text(piece);
         line += piece;
     }
-    const std::string rest(65539 - line.size(), 'b');
+    const std::string rest(kLength - line.size(), 'b');
     dsx::output_text(rest);
     line += rest;
     dsx::seekcodefield();
