@@ -9,6 +9,7 @@
 #include "dsx/dsxascii.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "dsx/dsxdata.h"
@@ -49,20 +50,37 @@ std::uint8_t data_byte(std::uint32_t off) {
 
 namespace {
 
+// What the scan makes of each byte value: 0 stops it, 1 is a character,
+// 2 a character that ends the text ("$").
+constexpr auto kScanClass = [] {
+    std::array<std::uint8_t, 256> c{};
+    for (unsigned b = 0; b < 256; ++b) c[b] = is_char(static_cast<std::uint8_t>(b)) ? (b == '$' ? 2 : 1) : 0;
+    return c;
+}();
+
 // Counts the characters from `ip` on, stopping after the first byte that is
 // not one or after a "$" (counted); `ip` moves past the byte that stopped.
 // A scan position holds a character only inside the segment's 64 KB and
 // inside the loaded image: below `end`, one past the image's last offset in
 // the segment.
 std::uint32_t is_valid_string(std::uint32_t& ip, std::uint32_t last, const std::uint8_t* base, std::uint32_t end) {
-    std::uint32_t count = 0;
-    while (ip <= last) {
-        const std::uint32_t pos = ip++;
-        if (pos >= end || !is_char(base[pos])) break;
-        ++count;
-        if (base[pos] == '$') break;
+    // The bytes the scan may read: up to `last` and below `end`.
+    const std::uint32_t stop = last >= end ? end : last + 1;
+    const std::uint32_t from = ip;
+    std::uint32_t pos = ip;
+    while (pos < stop) {
+        const std::uint8_t c = kScanClass[base[pos++]];
+        if (c != 1) {
+            // The byte that stopped the scan is passed; a "$" is counted.
+            ip = pos;
+            return pos - from - (c == 0);
+        }
     }
-    return count;
+    // Out of bytes: past `last` the scan ends where it is; at `end` it
+    // passes the position it could not read.
+    if (pos <= last) ++pos;
+    ip = pos;
+    return stop > from ? stop - from : 0;
 }
 
 // One past the last offset of segment `seg` that lies in the 64 KB of the
@@ -90,9 +108,23 @@ void AsciiVarsSet(std::uint32_t start, std::uint32_t last_addrs) {
 
 // ---- The tests ----------------------------------------------------------------
 
+namespace {
+
+// The bytes [off, off + n) of the current segment, read in place, when
+// they all lie below its 64 KB end (data_byte reads 0 beyond it); else null.
+const std::uint8_t* in_place(std::uint32_t off, std::uint32_t n) {
+    if (off + n > 0x10000) return nullptr;
+    return mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(off)));
+}
+
+}  // namespace
+
 std::uint32_t IsString(std::uint32_t off, std::uint32_t avail) {
     std::uint32_t n = 0;
-    while (n < avail && isascii(data_byte(off + n))) ++n;
+    if (const std::uint8_t* p = in_place(off, avail))
+        while (n < avail && isascii(p[n])) ++n;
+    else
+        while (n < avail && isascii(data_byte(off + n))) ++n;
     const std::uint32_t least = n == avail ? MinArrLen : MinStrLen;
     StrLen = n >= least ? n : 0;
     return StrLen;
@@ -107,7 +139,16 @@ bool IsArray(std::uint32_t arr_size, std::uint32_t off, std::uint32_t avail) {
     DupNmbr = 0;
     if (most == 0) return false;
     InitNmbr = element(off);
-    while (DupNmbr < most && element(off + DupNmbr * arr_size) == InitNmbr) ++DupNmbr;
+    if (const std::uint8_t* p = in_place(off, most * arr_size)) {
+        std::uint32_t n = 1;
+        if (arr_size == 1)
+            while (n < most && p[n] == p[0]) ++n;
+        else
+            while (n < most && p[2 * n] == p[0] && p[2 * n + 1] == p[1]) ++n;
+        DupNmbr = n;
+    } else {
+        while (DupNmbr < most && element(off + DupNmbr * arr_size) == InitNmbr) ++DupNmbr;
+    }
     return DupNmbr >= MinArrLen;
 }
 
@@ -158,20 +199,44 @@ bool pattern_in_slow(std::uint32_t off, std::uint32_t len) {
     return false;
 }
 
+// The times the n bytes at p repeat back to back within len bytes, the
+// first counted (str_dup's count, read in place).
+std::uint32_t repetitions(const std::uint8_t* p, std::uint32_t n, std::uint32_t len) {
+    std::uint32_t dups = 1;
+    while ((dups + 1) * n <= len && std::memcmp(p, p + dups * n, n) == 0) ++dups;
+    return dups;
+}
+
 // pattern_in_slow where all the bytes it compares lie in the segment: they
 // are read in place, and the lengths too long to repeat often enough are
-// not tried. DupNmbr ends as the last length tried leaves it.
+// not tried. A length shorter than the longest is refused at once when the
+// first byte does not come back at each of the least repetitions: its count
+// is read only on success. DupNmbr ends as the last length tried leaves it:
+// the longest length's own count, else 0.
 bool pattern_in(std::uint32_t off, std::uint32_t len) {
     if (off + kMaxPattern > 0xFFFF) return pattern_in_slow(off, len);
-    const std::uint8_t* p = mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(off)));
+    const std::uint8_t* p = in_place(off, len);
+    if (!p) return pattern_in_slow(off, len);
     const std::uint32_t longest = std::min(kMaxPattern, len / MinElemNum);
+    static_assert(MinElemNum == 5);
+    const std::uint8_t c = p[0];
     for (std::uint32_t n = 2; n <= longest; ++n) {
-        if (p[n] == p[0] && str_dup(off, n, len)) {
+        if (p[n] != c) continue;
+        if (n < kMaxPattern && (p[2 * n] != c || p[3 * n] != c || p[4 * n] != c)) continue;
+        const std::uint32_t dups = repetitions(p, n, len);
+        if (dups >= MinElemNum) {
+            SubStr.fill(0);
+            std::memcpy(SubStr.data(), p, n);
+            DupNmbr = dups;
             SubStrLen = n;
             return true;
         }
+        if (n == kMaxPattern) {
+            DupNmbr = dups;
+            return false;
+        }
     }
-    if (longest < kMaxPattern || p[kMaxPattern] != p[0]) DupNmbr = 0;
+    DupNmbr = 0;
     return false;
 }
 
@@ -240,7 +305,8 @@ void cut_string(std::uint32_t off) {
 }
 
 bool text_starts(std::uint32_t off, std::uint32_t rest) {
-    return IsStringArray(off, rest) || IsString(off, rest) != 0;
+    // IsStringArray begins with IsString: StrLen is the string here.
+    return IsStringArray(off, rest) || StrLen != 0;
 }
 
 void take_line(std::uint16_t cls, std::uint32_t covered) {
@@ -260,7 +326,9 @@ void classify_line(std::uint32_t cur, std::uint32_t len, std::uint32_t avail) {
             if (first) take_line(cls, covered);
             return;
         }
-        if (IsString(at, rest)) {
+        // A run_class that finds nothing has measured the string here
+        // (IsStringArray begins with IsString).
+        if (StrLen) {
             if (first) {
                 cut_string(at);
                 take_line(DC_STRING, StrLen);

@@ -47,8 +47,8 @@ extern std::uint16_t TmpIP;         // start of the line being written
 void dsxascii_reset();
 
 // Printable characters; the data pass's scan also takes tab, LF and CR.
-inline bool isascii(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
-inline bool is_char(std::uint8_t c) { return isascii(c) || c == 0x09 || c == 0x0A || c == 0x0D; }
+constexpr bool isascii(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+constexpr bool is_char(std::uint8_t c) { return isascii(c) || c == 0x09 || c == 0x0A || c == 0x0D; }
 
 // The byte at offset `off` of the current segment (0 beyond offset 0xFFFF).
 std::uint8_t data_byte(std::uint32_t off);

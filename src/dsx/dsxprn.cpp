@@ -10,8 +10,8 @@
 #include "dsx/dsxprn.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "dsx/codloc.h"
 #include "dsx/dsx.h"
@@ -42,21 +42,26 @@ void skip(std::uint32_t n) {
     VarLen -= std::min(VarLen, n);
 }
 
-// The name of a label, else of a procedure, at seg:off that the listing
-// defines; empty when none.
-std::string code_name(std::uint16_t seg, std::uint16_t off) {
-    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex && (lbltab[l].flg & LBL_WRITTEN))
-        return labelname(l);
-    if (const std::uint16_t p = prcfind1(seg, off); p != kNoIndex && (prctab[p].flg & PRC_WRITTEN))
-        return procname(p);
+// A label, else a procedure, at seg:off that the listing defines.
+struct CodeRef {
+    std::uint16_t index = kNoIndex;
+    bool proc = false;
+    bool found() const { return index != kNoIndex; }
+};
+
+CodeRef find_code(std::uint16_t seg, std::uint16_t off) {
+    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex && (lbltab[l].flg & LBL_WRITTEN)) return {l, false};
+    if (const std::uint16_t p = prcfind1(seg, off); p != kNoIndex && (prctab[p].flg & PRC_WRITTEN)) return {p, true};
     return {};
 }
 
-// Whether code_name(seg, off) is not empty, without building the name.
-bool has_code_name(std::uint16_t seg, std::uint16_t off) {
-    if (const std::uint16_t l = lblfind1(seg, off); l != kNoIndex && (lbltab[l].flg & LBL_WRITTEN)) return true;
-    const std::uint16_t p = prcfind1(seg, off);
-    return p != kNoIndex && (prctab[p].flg & PRC_WRITTEN);
+std::string code_ref_name(CodeRef r) { return r.proc ? procname(r.index) : labelname(r.index); }
+
+// The name of a label, else of a procedure, at seg:off that the listing
+// defines; empty when none.
+std::string code_name(std::uint16_t seg, std::uint16_t off) {
+    const CodeRef r = find_code(seg, off);
+    return r.found() ? code_ref_name(r) : std::string();
 }
 
 // The name of a variable at seg:off of a data segment; empty when none.
@@ -65,78 +70,101 @@ std::string var_name(std::uint16_t seg, std::uint16_t off) {
     return Make_name(1, seg, off);
 }
 
-// One item of a dw line, and whether the line ends after it.
+// What one word of a dw line is written as: a segment's name (a relocated
+// word), 0, a label or procedure, a variable, the target of a far pointer
+// whose segment word follows (a label or procedure, or a variable), or a
+// number. A segment word and a code address end the line.
+enum class WordKind : std::uint8_t { Segment, Zero, Code, Var, FarCode, FarVar, Number };
+
 struct WordItem {
-    std::string text;
-    bool ends;
+    WordKind kind = WordKind::Number;
+    std::uint16_t w = 0;  // the word
+    std::uint16_t g = 0;  // the segment word after it, for a far pointer
+    CodeRef code;
+    bool ends() const {
+        return kind == WordKind::Segment || kind == WordKind::Code || kind == WordKind::FarCode ||
+               kind == WordKind::FarVar;
+    }
 };
 
 WordItem word_item(std::uint16_t at) {
     const std::uint16_t seg = cur_addr.seg();
-    const std::uint16_t w = word_at(at);
-    if (IsReloc(at)) return {segvaluename(w), true};
-    if (w == 0) return {"0", false};
-    if (std::string name = code_name(seg, w); !name.empty()) return {"offset " + name, true};
-    if (Var_Named(seg, w)) return {Make_name(1, seg, w), false};
+    WordItem item;
+    item.w = word_at(at);
+    if (IsReloc(at)) return item.kind = WordKind::Segment, item;
+    if (item.w == 0) return item.kind = WordKind::Zero, item;
+    if ((item.code = find_code(seg, item.w)).found()) return item.kind = WordKind::Code, item;
+    if (Var_Named(seg, item.w)) return item.kind = WordKind::Var, item;
     const std::uint16_t at2 = static_cast<std::uint16_t>(at + 2);
-    if (IsReloc(at2)) {
-        // The pair is a far pointer: the offset names its target there.
-        const std::uint16_t g = word_at(at2);
-        std::string name = code_name(g, w);
-        if (name.empty()) name = var_name(g, w);
-        if (!name.empty()) return {"offset " + segmentname(g) + ":" + name, true};
+    if (!IsReloc(at2)) return item;
+    item.g = word_at(at2);
+    if ((item.code = find_code(item.g, item.w)).found()) return item.kind = WordKind::FarCode, item;
+    if (IsDataSeg(item.g) && Var_Named(item.g, item.w)) item.kind = WordKind::FarVar;
+    return item;
+}
+
+void write_word_item(const WordItem& item) {
+    switch (item.kind) {
+        case WordKind::Segment: output_text(segvaluename(item.w)); break;
+        case WordKind::Zero: output_text("0"); break;
+        case WordKind::Code:
+            output_text("offset ");
+            output_text(code_ref_name(item.code));
+            break;
+        case WordKind::Var: output_text(Make_name(1, cur_addr.seg(), item.w)); break;
+        case WordKind::FarCode:
+        case WordKind::FarVar:
+            output_text("offset ");
+            output_text(segmentname(item.g));
+            output_text(":");
+            output_text(item.kind == WordKind::FarCode ? code_ref_name(item.code) : Make_name(1, item.g, item.w));
+            break;
+        case WordKind::Number: output_hex(item.w); break;
     }
-    return {hex_text(w), false};
 }
 
-// The items of the current dw line: up to the line's count, and not past
-// an item that ends the line.
-std::vector<WordItem> line_words() {
-    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
-    std::vector<WordItem> items;
-    while (items.size() < most) {
-        items.push_back(word_item(static_cast<std::uint16_t>(here() + 2 * items.size())));
-        if (items.back().ends) break;
-    }
-    return items;
-}
-
-// Whether the item that word_item(at) makes ends the line, without its text.
-bool word_ends_line(std::uint16_t at) {
-    const std::uint16_t seg = cur_addr.seg();
-    const std::uint16_t w = word_at(at);
-    if (IsReloc(at)) return true;
-    if (w == 0) return false;
-    if (has_code_name(seg, w)) return true;
-    if (Var_Named(seg, w)) return false;
-    const std::uint16_t at2 = static_cast<std::uint16_t>(at + 2);
-    if (!IsReloc(at2)) return false;
-    const std::uint16_t g = word_at(at2);
-    return has_code_name(g, w) || (IsDataSeg(g) && Var_Named(g, w));
-}
-
-// The number of items line_words() gives.
-std::uint32_t words_on_line() {
-    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
+// The items of the dw line at the current address: up to the line's count,
+// and not past an item that ends the line. The ".LST" hex column and the
+// line's text read the same items, found once; print_line forgets them
+// before every line.
+struct WordLine {
+    bool valid = false;
+    num at;
+    std::uint32_t field = 0;
     std::uint32_t n = 0;
-    while (n < most) {
-        const bool ends = word_ends_line(static_cast<std::uint16_t>(here() + 2 * n));
-        ++n;
-        if (ends) break;
+    WordItem items[WordsNumber];
+};
+WordLine word_line;
+
+const WordLine& line_words() {
+    WordLine& l = word_line;
+    if (l.valid && l.at.ul == cur_addr.ul && l.field == CrntFieldLen) return l;
+    l.valid = true;
+    l.at = cur_addr;
+    l.field = CrntFieldLen;
+    const std::uint32_t most = std::max<std::uint32_t>(1, std::min(WordsNumber, CrntFieldLen / 2));
+    l.n = 0;
+    while (l.n < most) {
+        l.items[l.n] = word_item(static_cast<std::uint16_t>(here() + 2 * l.n));
+        if (l.items[l.n++].ends()) break;
     }
-    return n;
+    return l;
 }
 
-// Appends one text byte to `s`, a quote written twice.
-void append_quoted(std::string& s, std::uint8_t c) {
-    s += static_cast<char>(c);
-    if (c == '\'') s += '\'';
+// Puts one text byte at p, a quote written twice; returns the end.
+char* put_quoted_byte(char* p, std::uint8_t c) {
+    *p++ = static_cast<char>(c);
+    if (c == '\'') *p++ = '\'';
+    return p;
 }
 
 // The quoted form of text bytes, a quote written twice.
 std::string quoted(const std::uint8_t* p, std::size_t n) {
     std::string s = "'";
-    for (std::size_t k = 0; k < n; ++k) append_quoted(s, p[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        s += static_cast<char>(p[k]);
+        if (p[k] == '\'') s += '\'';
+    }
     s += '\'';
     return s;
 }
@@ -172,21 +200,23 @@ void hex_words(std::uint32_t n) {
 
 void PrintByteVar() {
     const std::uint32_t n = std::max<std::uint32_t>(1, std::min(BytesNumber, CrntFieldLen));
-    std::string text = "db\t";
+    // "db\t" and the items, each a constant of a byte and ", ".
+    char text[3 + BytesNumber * (kHexConstSize + 2)] = "db\t";
+    char* p = text + 3;
     for (std::uint32_t k = 0; k < n; ++k) {
-        if (k) text += ", ";
-        text += hex_text(data_byte(here() + k));
+        if (k) p = std::copy_n(", ", 2, p);
+        p = put_hex_const(p, data_byte(here() + k));
     }
-    output_text(text);
+    output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
     skip(n);
 }
 
 void PrintWordVar() {
-    const std::vector<WordItem> items = line_words();
+    const WordLine& line = line_words();
     output_text("dw\t");
-    for (std::size_t k = 0; k < items.size(); ++k) {
+    for (std::uint32_t k = 0; k < line.n; ++k) {
         if (k) output_text(", ");
-        output_text(items[k].text);
+        write_word_item(line.items[k]);
         skip(2);
     }
 }
@@ -221,26 +251,29 @@ void PrintDwordVar() {
 // A line holds 50 characters; a continuation line 51. A "$" ends its line
 // once the line has seven characters (DOS texts end in "$").
 void PrintStringVar() {
-    std::string text = "db\t'";
+    // "db\t'", 51 characters each written twice at most, and "'".
+    char text[4 + 2 * 51 + 1];
+    std::memcpy(text, "db\t'", 4);
+    char* p = text + 4;
     unsigned n = 0;
     std::uint8_t prev = 0;
     for (std::uint32_t k = 0; k < StrLen; ++k) {
         const std::uint8_t c = data_byte(here() + k);
         if (n == 50 || (prev == '$' && n >= 7)) {
-            text += '\'';
-            output_text(text);
+            *p++ = '\'';
+            output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
             outputnl();
             seekcodefield();
-            text = "db\t'";
+            p = text + 4;
             n = 0;
         } else {
             ++n;
         }
-        append_quoted(text, c);
+        p = put_quoted_byte(p, c);
         prev = c;
     }
-    text += '\'';
-    output_text(text);
+    *p++ = '\'';
+    output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
     skip(StrLen);
 }
 
@@ -292,7 +325,7 @@ void PrintVarArea() {
 
 void PrintByteArea() { hex_bytes(here(), std::min(BytesNumber, CrntFieldLen)); }
 
-void PrintWordArea() { hex_words(words_on_line()); }
+void PrintWordArea() { hex_words(line_words().n); }
 
 // A doubleword as its two words, the offset word first, as in memory.
 void PrintDwordArea() { hex_words(2); }
@@ -420,6 +453,7 @@ std::uint32_t pointer_bytes_here() {
 
 // One classified line at the current address.
 void print_line(int name_flag, std::uint16_t loc, std::uint8_t size) {
+    word_line.valid = false;
     DataClass = size;
     PrintAddress();
     if (table_word_here()) {
@@ -482,7 +516,7 @@ void SetRelocations(std::uint16_t seg_addrs, std::uint16_t start, std::uint32_t 
         if (!(has_prev && Is_Var(prev)) && !Is_Var(i)) {
             const std::uint16_t g = readword(seg_addrs, static_cast<std::uint16_t>(i));
             const std::uint16_t h = has_prev ? readword(seg_addrs, prev) : 0;
-            if (has_prev && IsDataSeg(g) && (Is_Var_Seg(g, h) || !code_name(g, h).empty())) {
+            if (has_prev && IsDataSeg(g) && (Is_Var_Seg(g, h) || find_code(g, h).found())) {
                 Set_Var(prev, VAR_DWORD);
                 continue;
             }

@@ -270,7 +270,7 @@ int dsx_run(const std::vector<std::string>& args, bool open_console) {
         run_loaded(open_console);
     } catch (const kv::ProgramExit& e) {
         status = e.status;
-        fpout.close();
+        output_close_early();
         const bool shown_on_terminal = open_console && kv::console_kind() == kv::ConsoleKind::Terminal;
         if (open_console) kv::console_close();
         std::string message = e.message;

@@ -3,11 +3,13 @@
 // start of code lines and breaks pages every 55 lines.
 #include "dsx/output.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "common/hostclock.h"
 #include "dsx/codloc.h"
@@ -22,11 +24,12 @@ namespace dsx {
 kv::TextWriter fpout;
 std::uint16_t seek_tab[F_COUNT];
 std::uint16_t seek_header = 2;
-std::uint16_t curlinelen = 0;
 std::uint16_t curlinenum = 0;
 std::uint16_t curpagenum = 1;
-std::uint16_t totallines = 0;
-std::uint32_t totalbytes = 0;
+char* out_block = nullptr;
+char* out_cur = nullptr;
+char* out_limit = nullptr;
+std::ptrdiff_t out_line_base = 0;
 std::string the_date;
 std::string the_time;
 
@@ -37,10 +40,41 @@ constexpr std::uint16_t kLstStops[F_COUNT] = {0, 7, 2, 5, 7, 7, 8, 11, 7};
 constexpr std::uint16_t kLabelStop = kLstStops[F_LABEL];
 
 bool page_break_running = false;  // the guard while a page title is written
+std::FILE* out_file = nullptr;    // the listing file, unbuffered, written from the block
+bool out_failed = false;          // a write to out_file fell short
+
+// Closes the listing file, if one is open; false when the host failed to.
+bool close_out_file() {
+    if (!out_file) return true;
+    const bool ok = std::fclose(out_file) == 0;
+    out_file = nullptr;
+    return ok;
+}
 
 void check_written(bool ok) {
     if (!ok) fatal(0, "Disk full <%d,'%s'>", __LINE__, __FILE_NAME__);
 }
+
+std::ptrdiff_t out_offset() { return out_cur - out_block; }
+// The column the current line has reached; 16 bits wide, as the column
+// count always was.
+std::uint16_t line_column() { return static_cast<std::uint16_t>(out_offset() - out_line_base); }
+
+// Hands the block's text to the listing file or to fpout; the block
+// starts empty, the current line keeping its column.
+void hand_over() {
+    const std::size_t n = static_cast<std::size_t>(out_offset());
+    if (!out_file)
+        fpout.put(std::string_view(out_block, n));
+    else if (n != 0 && std::fwrite(out_block, 1, n, out_file) != n)
+        out_failed = true;
+    out_cur = out_block;
+    out_line_base -= static_cast<std::ptrdiff_t>(n);
+}
+
+// Whether everything handed over so far went where it should, as far as
+// the host has said; fpout writes what it gathered once it has enough.
+bool handed_over_well() { return out_file ? !out_failed : fpout.commit(); }
 
 bool is_lst() { return options.outformat == OUT_LST; }
 
@@ -88,13 +122,15 @@ void banner(const std::string& text) {
 
 void output_reset() {
     fpout.close();
+    close_out_file();
+    out_failed = false;
     fpout.attach(stdout);
+    out_cur = out_block;
+    out_line_base = 0;
     for (int i = 0; i < F_COUNT; ++i) seek_tab[i] = kLstStops[i];
     seek_header = 2;
-    curlinelen = curlinenum = 0;
+    curlinenum = 0;
     curpagenum = 1;
-    totallines = 0;
-    totalbytes = 0;
     the_date.clear();
     the_time.clear();
     page_break_running = false;
@@ -102,10 +138,17 @@ void output_reset() {
 
 void set_out_file(const std::string& name) {
     if (name.empty()) return;
-    if (!fpout.open(name)) {
-        fpout.attach(stdout);
-        warn(0, "Can't open output file '%s'. using STDOUT instead\n", name);
+    // Unbuffered: the block goes to the host as one write, copied nowhere
+    // on the way.
+    std::FILE* fp = std::fopen(name.c_str(), "wb");
+    if (fp && std::setvbuf(fp, nullptr, _IONBF, 0) == 0) {
+        fpout.attach(fp);
+        out_file = fp;
+        return;
     }
+    if (fp) std::fclose(fp);
+    fpout.attach(stdout);
+    warn(0, "Can't open output file '%s'. using STDOUT instead\n", name);
 }
 
 std::string month2str(int month) {
@@ -197,20 +240,17 @@ char* put_hex(char* p, std::uint32_t value, int digits) {
     return p;
 }
 
-// The four digits of a word at p, two pairs copied; returns the end.
+}  // namespace
+
 char* put_hex4(char* p, std::uint32_t value) {
     return put_hex_byte(put_hex_byte(p, static_cast<std::uint8_t>(value >> 8)), static_cast<std::uint8_t>(value));
 }
 
-// SSSS:OOOO of a far address at p; returns the end. Every line of a .LST
-// listing starts with one.
 char* put_far(char* p, std::uint32_t value) {
     p = put_hex4(p, value >> 16);
     *p++ = ':';
     return put_hex4(p, value);
 }
-
-}  // namespace
 
 void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t nargs) {
     static std::string piece;  // kept for its capacity
@@ -219,11 +259,24 @@ void output_formatted(std::string_view fmt, const kv::FmtArg* args, std::size_t 
     output_text(piece);
 }
 
+void out_make_room() {
+    if (!out_block) {
+        static std::unique_ptr<char[]> storage(new char[kOutRoom]);
+        out_block = out_cur = storage.get();
+        out_limit = out_block + (kOutRoom - kOutSlack);
+        return;
+    }
+    hand_over();
+}
+
 void outputnl() {
-    fpout.put_line_end();
-    check_written(fpout.commit());
-    curlinelen = 0;
-    ++totallines;
+    std::memcpy(out_reserve(), "\r\n", 2);
+    out_cur += 2;
+    out_line_base = out_offset();
+    if (out_cur >= out_block + kOutBlock) {
+        hand_over();
+        check_written(handed_over_well());
+    }
     ++curlinenum;
     if (is_lst() && curlinenum >= kLinesPerPage && !page_break_running) {
         page_break_running = true;
@@ -236,20 +289,47 @@ void outputnl() {
 }
 
 void output_close() {
-    check_written(fpout.close());
+    hand_over();
+    const bool written = fpout.close() && !out_failed;
+    check_written(close_out_file() && written);
     fpout.attach(stdout);
+}
+
+void output_flush() {
+    hand_over();
+    fpout.flush();
+}
+
+void output_close_early() {
+    hand_over();
+    fpout.close();
+    close_out_file();
 }
 
 void seekpos(std::uint16_t stop) {
     const unsigned column = stop * 8u;
-    if (curlinelen > column) {
+    const unsigned at = line_column();
+    if (at > column) {
         output_text("\t");
         return;
     }
-    const unsigned tabs = column / 8 - curlinelen / 8;
-    fpout.put_run('\t', tabs);
-    totalbytes += tabs;
-    curlinelen = static_cast<std::uint16_t>(column);
+    // Eight at once, into the block's slack; only `tabs` count. A run is
+    // a few tabs; one as long as a stop can be comes in pieces.
+    unsigned tabs = column / 8 - at / 8;
+    char* p = out_reserve();
+    std::memset(p, '\t', 8);
+    while (tabs > 8) {
+        const unsigned n = std::min(tabs, 64u);
+        for (unsigned k = 8; k < n; k += 8) std::memset(p + k, '\t', 8);
+        out_commit(p + n);
+        tabs -= n;
+        p = out_reserve();
+        std::memset(p, '\t', 8);
+    }
+    out_commit(p + tabs);
+    // The column is the stop itself, though the line's own text before
+    // the tabs ended inside that tab's cell.
+    out_line_base = out_offset() - static_cast<std::ptrdiff_t>(column);
 }
 
 void seeklablfield() { seekpos(seek_tab[F_LABEL]); }
@@ -262,10 +342,9 @@ void seekheaderfield() { seekpos(seek_header); }
 
 void outputaddr(num addr) {
     if (!is_lst()) return;
-    char text[10];
-    char* end = put_far(text, addr.ul);
-    *end++ = ' ';
-    output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
+    char* p = put_far(out_reserve(), addr.ul);
+    *p++ = ' ';
+    out_commit(p);
 }
 
 void PrintAddress() { outputaddr(cur_addr); }
@@ -297,12 +376,102 @@ char* layout_in_place(char* p, const std::uint8_t* b, std::string_view layout) {
 
 }  // namespace
 
+namespace {
+
+// The hex column of one layout of up to 16 characters, worked out once: its
+// text with the literal characters in place, and where each byte's two
+// digits go. Most instructions share a few dozen layouts. A form depends on
+// its layout alone, so the table is kept from run to run.
+struct LayoutForm {
+    std::uint64_t key[2] = {~0ull, ~0ull};  // the layout, zero-padded
+    std::uint8_t len = 0xFF;                // its length; 0xFF: an empty slot
+    std::uint8_t text_len = 0;
+    std::uint8_t nbytes = 0;
+    std::uint8_t pos[16] = {};  // byte k's digits at text + pos[k]
+    char text[32] = {};
+};
+constexpr std::size_t kLayoutMax = 16, kFormText = 32, kForms = 64;
+static_assert(kFormText < kOutSlack && kLayoutMax <= kFrmtSize);
+LayoutForm forms[kForms];
+
+// The low `n` bytes of a 64-bit word, for n from 0 to 16 over two words.
+constexpr auto kKeyMask = [] {
+    std::array<std::array<std::uint64_t, 2>, kLayoutMax + 1> m{};
+    for (std::size_t n = 0; n <= kLayoutMax; ++n)
+        for (std::size_t k = 0; k < n; ++k) m[n][k / 8] |= 0xFFull << (8 * (k % 8));
+    return m;
+}();
+
+// The form of a layout; false when its text or bytes do not fit one.
+bool make_form(LayoutForm& f, std::string_view layout) {
+    std::size_t at = 0, nbytes = 0;
+    const auto digits = [&](std::size_t byte) { f.pos[nbytes + byte] = static_cast<std::uint8_t>(at); at += 2; };
+    for (char c : layout) {
+        if (at + 9 > kFormText || nbytes + 4 > kLayoutMax) return false;
+        if (c == 'x') {
+            digits(0);
+            nbytes += 1;
+        } else if (c == 'X') {
+            digits(1), digits(0);
+            nbytes += 2;
+        } else if (c == 'd') {
+            digits(3), digits(2);
+            f.text[at++] = ':';
+            digits(1), digits(0);
+            nbytes += 4;
+        } else {
+            f.text[at++] = c;
+        }
+    }
+    f.text_len = static_cast<std::uint8_t>(at);
+    f.nbytes = static_cast<std::uint8_t>(nbytes);
+    return true;
+}
+
+// The form of the layout frmt[0, len), whose key reads 16 bytes of frmt.
+const LayoutForm* find_form(const char* frmt, std::size_t len) {
+    std::uint64_t key[2];
+    std::memcpy(key, frmt, sizeof key);
+    key[0] &= kKeyMask[len][0];
+    key[1] &= kKeyMask[len][1];
+    const std::uint64_t mixed = (key[0] ^ (key[1] * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    LayoutForm& f = forms[(mixed >> 58) % kForms];
+    if (f.len == len && f.key[0] == key[0] && f.key[1] == key[1]) return &f;
+    LayoutForm made;
+    if (!make_form(made, std::string_view(frmt, len))) return nullptr;
+    made.key[0] = key[0];
+    made.key[1] = key[1];
+    made.len = static_cast<std::uint8_t>(len);
+    f = made;
+    return &f;
+}
+
+}  // namespace
+
+void outputx_frmt(num addr, const char (&frmt)[kFrmtSize], std::size_t len) {
+    if (!is_lst()) return;
+    const LayoutForm* f = nullptr;
+    if (len <= kLayoutMax && addr.off() + 4u * len < 0xFFFF) f = find_form(frmt, len);
+    if (!f) return outputx(addr, std::string_view(frmt, len));
+    char* p = out_reserve();
+    std::memcpy(p, f->text, kFormText);
+    const std::uint8_t* b = mem_at(addr);
+    for (std::size_t k = 0; k < f->nbytes; ++k) put_hex_byte(p + f->pos[k], b[k]);
+    out_commit(p + f->text_len);
+}
+
 void outputx(num addr, std::string_view layout) {
     if (!is_lst()) return;
-    // Every layout character gives at most nine characters of text.
-    char text[9 * kFrmtSize];
+    // Every layout character gives at most nine characters of text: a
+    // layout of an instruction's few bytes is written in place.
     layout = layout.substr(0, kFrmtSize);
-    if (addr.off() + 4u * layout.size() < 0xFFFF) {
+    const bool in_segment = addr.off() + 4u * layout.size() < 0xFFFF;
+    if (in_segment && 9 * layout.size() < kv::kMsgBufSize) {
+        out_commit(layout_in_place(out_reserve(), mem_at(addr), layout));
+        return;
+    }
+    char text[9 * kFrmtSize];
+    if (in_segment) {
         const char* end = layout_in_place(text, mem_at(addr), layout);
         output_text(std::string_view(text, static_cast<std::size_t>(end - text)));
         return;
@@ -428,6 +597,6 @@ std::string hex_text(std::uint16_t value) {
     return std::string(text, static_cast<std::size_t>(put_hex_const(text, value) - text));
 }
 
-void output_hex(std::uint16_t value) { output_text(hex_text(value)); }
+void output_hex(std::uint16_t value) { out_commit(put_hex_const(out_reserve(), value)); }
 
 }  // namespace dsx

@@ -6,9 +6,10 @@
 // through the listing writer's fields.
 #include "dsx/uasmtext.h"
 
+#include <algorithm>
 #include <array>
-
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "dsx/codloc.h"
@@ -151,6 +152,8 @@ void set_comment(int code) {
 
 std::int16_t as_signed(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
+char* put_view(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
+
 std::string_view size_prefix(int w) {
     switch (w) {
         case SZ_BYTE: return "Byte Ptr ";
@@ -208,14 +211,18 @@ void output_indexed(const operand& o, const OpName& n) {
         outputind(m.indi, "");
         return;
     }
-    std::string name;
+    std::string_view name;
+    char plus[16];  // "+" and an unsigned displacement
     if (m.flg & MF_DISP) {
-        if ((m.flg & MF_SIGNEXT) || m.indi == 6)
-            name = getsgnnum(as_signed(m.disp.off()));
-        else if (has_name(n, NAME_CONST))
+        if ((m.flg & MF_SIGNEXT) || m.indi == 6) {
+            name = sgnnum_text(as_signed(m.disp.off()));
+        } else if (has_name(n, NAME_CONST)) {
             output_text(n.text);
-        else
-            name = std::string("+") + getnum(m.disp.off());
+        } else {
+            const std::string_view digits = num_text(m.disp.off());
+            plus[0] = '+';
+            name = std::string_view(plus, static_cast<std::size_t>(put_view(plus + 1, digits) - plus));
+        }
     }
     outputind(m.indi, name);
 }
@@ -292,7 +299,7 @@ bool output_relative(std::string_view kind, std::uint16_t seg, std::uint16_t off
 void output_target(std::string_view kind, std::uint16_t seg, std::uint16_t off, bool defined, const std::string& name) {
     if (!defined && output_relative(kind, seg, off)) return;
     if (!defined) segatdef(seg, off, name);  // outside the image: defined in a segment at its frame
-    output_text(kind);
+    if (!kind.empty()) output_text(kind);
     output_text(name);
 }
 
@@ -351,30 +358,39 @@ const operand* first_operand(const Asmcmd& a, Test test) {
     return nullptr;
 }
 
-// The value stored at seg:off in the operand's own size: a byte, a word, or
-// a doubleword (a far pointer, written segment:offset).
-std::string stored_value_text(std::uint8_t size, std::uint16_t seg, std::uint16_t off) {
-    if (size == SZ_BYTE) return hex_text(readbyte(seg, off));
-    if (size != SZ_DWORD) return hex_text(readword(seg, off));
-    const std::uint32_t d = readdword(seg, off);
-    return kv::format("%Np:%Np", static_cast<unsigned>(d >> 16), static_cast<unsigned>(d & 0xFFFF));
+// The value stored at seg:off in the operand's own size, at p: a byte, a
+// word, or a doubleword (a far pointer, written segment:offset); returns
+// the end.
+char* put_stored_value(char* p, std::uint8_t size, std::uint16_t seg, std::uint16_t off) {
+    if (size == SZ_BYTE) return put_hex_const(p, readbyte(seg, off));
+    if (size != SZ_DWORD) return put_hex_const(p, readword(seg, off));
+    return put_far(p, readdword(seg, off));
 }
 
 // A direct address whose segment value is certain.
 bool known_direct(const operand& o) { return o.mode == OP_DIRECT && o.op.mem.eff_seg_prob == 1; }
 
-// The first line of the comment field: the word at a known direct address,
-// the character of a byte immediate, then the command's comment.
-const std::string& comment_text() {
-    static std::string text;  // kept for its capacity
+// The comment field's text before the command's own comment, at most
+// this long: "; [SSSS:OOOO] = " and a value of up to nine characters, then
+// "  'c'".
+constexpr std::size_t kCommentHead = 16 + 9 + 5;
+constexpr std::size_t kCommentRoom = kCommentHead + 2 + kv::kMsgBufSize;
+
+// The first line of the comment field, written into text: the word at a
+// known direct address, the character of a byte immediate, then the
+// command's comment. A comment too long for any piece ends the run as the
+// writer refuses it.
+std::string_view comment_text(char (&text)[kCommentRoom]) {
     const Asmcmd& a = *asmcmd_ptr;
-    const char* sep = "; ";
-    text.clear();
+    std::string_view sep = "; ";
+    char* p = text;
     if (const operand* o = first_operand(a, known_direct)) {
         const std::uint16_t seg = o->op.mem.eff_addr.seg();
         const std::uint16_t off = o->op.mem.disp.off();
-        kv::format_to(text, "; [%Np:%Np] = ", seg, off);
-        text += stored_value_text(a.size, seg, off);
+        p = put_view(p, "; [");
+        p = put_far(p, static_cast<std::uint32_t>(seg) << 16 | off);
+        p = put_view(p, "] = ");
+        p = put_stored_value(p, a.size, seg, off);
         sep = "  ";
     }
     // A byte immediate whose value is a printable character.
@@ -382,15 +398,20 @@ const std::string& comment_text() {
         return o.mode == OP_IMM && a.size == SZ_BYTE && isascii(o.op.mem.disp.b(0));
     };
     if (const operand* o = first_operand(a, char_immediate)) {
-        kv::format_to(text, "%s'%c'", sep, o->op.mem.disp.b(0));
+        p = put_view(p, sep);
+        *p++ = '\'';
+        *p++ = static_cast<char>(o->op.mem.disp.b(0));
+        *p++ = '\'';
         sep = "  ";
     }
     const char* own = *Comment_pref ? Comment_pref : Comment;
     if (*own) {
-        text += sep;
-        text += own;
+        const std::string_view own_text(own);
+        if (own_text.size() >= kv::kMsgBufSize)
+            piece_too_long(std::string(text, p) + std::string(sep) + std::string(own_text));
+        p = put_view(put_view(p, sep), own_text);
     }
-    return text;
+    return {text, static_cast<std::size_t>(p - text)};
 }
 
 void outputcmnt() {
@@ -398,7 +419,8 @@ void outputcmnt() {
         outputcmnt_int();
         return;
     }
-    const std::string& text = comment_text();
+    char room[kCommentRoom];
+    const std::string_view text = comment_text(room);
     if (text.empty()) return;
     seekcmntfield();
     output_text(text);
@@ -420,11 +442,26 @@ std::string_view getcmdname(int cod) {
     return cmd_mnemonic(cod);
 }
 
-void outputind(unsigned ind, const std::string& name) {
-    static constexpr std::string_view kText[8] = {"[BX+SI", "[BX+DI", "[BP+SI", "[BP+DI", "[SI", "[DI", "[BP", "[BX"};
-    output_text(ind < 8 ? kText[ind] : std::string_view("[???"));
-    output_text(name);
-    output_text("]");
+void outputind(unsigned ind, std::string_view name) {
+    // Each text in a cell of eight, copied whole; its length counts.
+    struct Index {
+        char text[8];
+        std::size_t len;
+    };
+    static constexpr Index kText[9] = {{"[BX+SI", 6}, {"[BX+DI", 6}, {"[BP+SI", 6}, {"[BP+DI", 6}, {"[SI", 3},
+                                       {"[DI", 3},    {"[BP", 3},    {"[BX", 3},    {"[???", 4}};
+    const Index& t = kText[ind < 8 ? ind : 8];
+    char* p = out_reserve();
+    std::memcpy(p, t.text, sizeof t.text);
+    p += t.len;
+    if (name.size() >= kv::kMsgBufSize) {
+        out_commit(p);
+        piece_too_long(name);
+    }
+    copy_piece(p, name.data(), name.size());
+    p += name.size();
+    *p++ = ']';
+    out_commit(p);
 }
 
 void outputop_named(int i, int w, const OpName& name) {
@@ -498,7 +535,7 @@ void outputcmd() {
     Comment_pref = "";
     const Asmcmd& a = *asmcmd_ptr;
     outputaddr(a.adr);
-    outputx(a.adr, std::string_view(a.frmt, a.frmt_len));
+    outputx_frmt(a.adr, a.frmt, a.frmt_len);
     seekcodefield();
     if (a.pref) output_prefix(a);
     output_text(getcmdname(a.cmd));

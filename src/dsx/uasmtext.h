@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace dsx {
 
@@ -35,7 +36,7 @@ void outputop(int i, int w);
 void outputop_named(int i, int w, const OpName& name);
 // Writes the bracketed base/index part of r/m code ind, with name before
 // the closing bracket: [BX+SI], [BP-4], [BX+DI+1234h].
-void outputind(unsigned ind, const std::string& name);
+void outputind(unsigned ind, std::string_view name);
 // Writes the nop lines of the current record's fixup and clears it.
 void outputfixup();
 

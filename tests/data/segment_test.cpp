@@ -66,6 +66,23 @@ TEST(StringMarks, TheByteAfterAStretchTakesPartButNotOneBeyondTheImage) {
     EXPECT_TRUE(vars_of(kSeg).empty());
 }
 
+// A run counts up to the image's end and up to the stretch's last byte, and
+// the scan goes on after either where the next run begins.
+TEST(StringMarks, ARunEndsAtTheImageEndOrTheStretchEnd) {
+    // The file ends after "ABC": three characters, a string.
+    setup(2, {{kSeg, dsx::SEG_DATA | dsx::SEG_END_OUT_OF_FILE, 0x1F, 3}});
+    poke(0, text("ABCDE"));
+    dsx::PrintDataSeg(kSeg);
+    EXPECT_EQ(vars_of(kSeg), (Vars{{0, VAR_BYTE}}));
+    // A stretch 0..1 reads one byte more: "ABC" of "ABCD"; a second stretch
+    // after a stop byte finds its own run.
+    setup_data(2, 0x20);
+    poke(0, hex("41 42 43 44 00 00 58 59 5A 00"));
+    dsx::outputdb(0, 2);
+    dsx::outputdb(5, 3);
+    EXPECT_EQ(vars_of(kSeg), (Vars{{0, VAR_BYTE}, {6, VAR_BYTE}}));
+}
+
 // The data pass scans the stretches of its own decoding; one that began a
 // byte into a text (its first byte taken by an instruction the last pass
 // does not keep) marked the string a byte late. The last pass scans its own

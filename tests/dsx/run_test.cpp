@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -115,6 +116,23 @@ TEST(DsxRun, HeadlessSuccessAndRefusedCommandLine) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.err.starts_with("Usage:\n''dsx [-u processor]")) << bad.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("never.lst")));
+}
+
+// A listing the host does not take is an error of the run, not a success
+// with a listing lost; one whose file cannot be made goes to standard output.
+TEST(DsxRun, AListingTheHostRefuses) {
+    TempDir dir;
+    kvtest::write_file(dir.file("prog.com"), {0xB8, 0x00, 0x4C, 0xCD, 0x21});
+    if (std::filesystem::exists("/dev/full")) {
+        const auto full = kvtest::run(kvtest::program_path("dsx"), {"-a", "-o", "/dev/full", dir.file("prog.com")});
+        EXPECT_EQ(full.status, 1);
+        EXPECT_TRUE(full.err.starts_with("INTERNAL ERROR: Disk full")) << full.err;
+    }
+    const auto no_dir =
+        kvtest::run(kvtest::program_path("dsx"), {"-a", "-o", dir.file("none/out.asm"), dir.file("prog.com")});
+    EXPECT_EQ(no_dir.status, 0);
+    EXPECT_NE(no_dir.out.find("\t\tPAGE    60,132\r\n"), std::string::npos) << no_dir.out;
+    EXPECT_NE(no_dir.out.find("end\tstart\r\n"), std::string::npos) << no_dir.out;
 }
 
 // ---- A real terminal under tmux ------------------------------------------

@@ -11,6 +11,7 @@ ListingCapture::~ListingCapture() = default;
 
 void ListingCapture::start() {
     if (file_) {
+        dsx::output_flush();
         dsx::fpout.attach(stdout);
         std::fclose(file_);
     }
@@ -21,7 +22,7 @@ void ListingCapture::start() {
 
 std::string ListingCapture::take() {
     if (!file_) return {};
-    dsx::fpout.flush();
+    dsx::output_flush();
     std::fseek(file_, 0, SEEK_END);
     const long end = std::ftell(file_);
     std::string text(static_cast<std::size_t>(end - pos_), '\0');
