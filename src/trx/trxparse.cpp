@@ -341,14 +341,15 @@ Rec statement(Trx& t, Rec r, Rec e, Block_out& out) {
 
 namespace {
 
-// The statements of a block, for its braces: a label that stays counts,
-// since a head without braces would take only the statement before it.
-// The records R_between counts and the labels, in one pass.
-int block_size(Trx&, Rec s, Rec e) {
+// Whether a block holds more than one statement, for its braces: a label
+// that stays counts, since a head without braces would take only the
+// statement before it. The records R_between counts and the labels, in one
+// pass that stops at the second.
+bool block_has_more(Rec s, Rec e) {
     int n = 0;
-    for (Rec r = s; r < e; ++r)
+    for (Rec r = s; r < e && n < 2; ++r)
         n += r->code == COD_LABEL ? r->label.ref_num != 0 : r->code != I_NOP && r->code != COD_COMMENT;
-    return n;
+    return n > 1;
 }
 
 }  // namespace
@@ -360,7 +361,7 @@ Rec Expr(Trx& t, Rec s, Rec e) {
     bool close = true;
     if (t.parse.State == 2) {
         Put(t, "   ");
-        close = block_size(t, s, e) > 1;
+        close = block_has_more(s, e);
         if (close) Put(t, "{");
         ++t.Level;
     } else {
@@ -544,7 +545,7 @@ Rec St_do_while(Trx& t, Rec l, Rec e) {
     C_set(t, 2, R_ptr1(t, p, 1), q);
     Expr(t, c, q);
     C_reset(t);
-    if (block_size(t, c, q) > 1)
+    if (block_has_more(c, q))
         Put(t, "\t");
     else
         Put_new_line(t);
