@@ -307,6 +307,23 @@ Rec construct(Trx& t, std::string_view name, Rec (*st)(Trx&, Rec, Rec), Rec r, R
     return st(t, r, e);
 }
 
+enum class Loop_kind { None, Do_while, Forever };
+
+// St_is_do_while, else St_is_forever, in one pass over [n, e): a
+// conditional jump to n anywhere makes a do-while, else a jump to n a
+// forever loop.
+Loop_kind loop_at(Trx& t, Rec n, Rec e) {
+    bool jump = false;
+    for (Rec r = n; r < e; ++r) {
+        if (Is_cond_code(r->code)) {
+            if (Jmp_dest(t, r) == n) return Loop_kind::Do_while;
+        } else if (r->code == I_JMP && !jump) {
+            jump = Jmp_dest(t, r) == n;
+        }
+    }
+    return jump ? Loop_kind::Forever : Loop_kind::None;
+}
+
 // One statement of a block from record r: a construct or a simple statement.
 Rec statement(Trx& t, Rec r, Rec e, Block_out& out) {
     if (Is_flag_setting(r)) {
@@ -318,9 +335,11 @@ Rec statement(Trx& t, Rec r, Rec e, Block_out& out) {
     } else if (Is_cond_jmp(t, r, DIR_EITHER)) {
         return construct(t, "", St_if, r, e, out);
     } else if (r->code == COD_LABEL) {
-        Rec n = R_ptr(t, r, 1);
-        if (St_is_do_while(t, n, e)) return construct(t, "Current construction : DO-WHILE      ", St_do_while, r, e, out);
-        if (St_is_forever(t, n, e)) return construct(t, "Current construction : FOREVER      ", St_forever, r, e, out);
+        const Loop_kind loop = loop_at(t, R_ptr(t, r, 1), e);
+        if (loop == Loop_kind::Do_while)
+            return construct(t, "Current construction : DO-WHILE      ", St_do_while, r, e, out);
+        if (loop == Loop_kind::Forever)
+            return construct(t, "Current construction : FOREVER      ", St_forever, r, e, out);
     } else if (Is_jmp(t, r, DIR_FORWARD) && St_is_TC_while(t, r, e)) {
         return construct(t, "Current construction : WHILE         ", St_TC_while, r, e, out);
     }
