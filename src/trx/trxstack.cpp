@@ -3,6 +3,7 @@
 #include "trx/trxstack.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "trx/trx.h"
@@ -58,6 +59,23 @@ Frame_start find_frame_start(Trx& t) {
     return f;
 }
 
+// Found_end of each pattern of a frame's end (pop di, pop si, mov sp,bp,
+// pop bp), in one walk: the patterns differ, and deleting a record makes it
+// empty, which the walk of another pattern passes over without a match, so
+// each finds what it would after the others were deleted.
+std::array<Rec, 4> frame_end(Trx& t) {
+    const std::array<const Record_t*, 4> patterns = {&t.R_pop_di, &t.R_pop_si, &t.R_mov_sp_bp, &t.R_pop_bp};
+    std::array<Rec, 4> found{};
+    const Rec begin = t.Cur_proc.start;
+    for (Rec r = R_ptr_back(t, t.Cur_proc.last, 1); r >= begin && r->code != COD_LABEL && r->code != COD_PROCSTART;
+         r = R_ptr_back(t, r, 1)) {
+        for (std::size_t k = 0; k < patterns.size(); ++k)
+            if (!found[k] && same_bytes(*r, *patterns[k])) found[k] = r;
+        if (r == begin) break;
+    }
+    return found;
+}
+
 }  // namespace
 
 void Chk_stk_frame(Trx& t) {
@@ -78,8 +96,7 @@ void Chk_stk_frame(Trx& t) {
         R_delete(t, f.push_di);
     }
     if (f.sub_sp) R_delete(t, f.sub_sp);
-    for (const Record_t* pattern : {&t.R_pop_di, &t.R_pop_si, &t.R_mov_sp_bp, &t.R_pop_bp})
-        if (Rec r = Found_end(t, *pattern)) R_delete(t, r);
+    for (Rec r : frame_end(t)) if (r) R_delete(t, r);
     Rec before_end = R_ptr_back(t, p.last, 1);
     if (before_end->code == I_RET) R_delete(t, before_end);
 }
