@@ -16,20 +16,6 @@ namespace {
 
 bool same_bytes(const Record_t& a, const Record_t& b) { return same_encoding(a, b); }
 
-}  // namespace
-
-Rec Found_end(Trx& t, const Record_t& pattern) {
-    const Rec begin = t.Cur_proc.start;
-    for (Rec r = R_ptr_back(t, t.Cur_proc.last, 1); r >= begin && r->code != COD_LABEL && r->code != COD_PROCSTART;
-         r = R_ptr_back(t, r, 1)) {
-        if (same_bytes(*r, pattern)) return r;
-        if (r == begin) break;
-    }
-    return nullptr;
-}
-
-namespace {
-
 // The first record of each pattern of a frame's start (push bp, mov bp,sp,
 // push si, push di, sub sp,n), searched from the procedure's start up to
 // its first label, in one walk: the patterns differ, so deleting the record
@@ -59,10 +45,11 @@ Frame_start find_frame_start(Trx& t) {
     return f;
 }
 
-// Found_end of each pattern of a frame's end (pop di, pop si, mov sp,bp,
-// pop bp), in one walk: the patterns differ, and deleting a record makes it
-// empty, which the walk of another pattern passes over without a match, so
-// each finds what it would after the others were deleted.
+// The last record of each pattern of a frame's end (pop di, pop si,
+// mov sp,bp, pop bp) after the procedure's last label, in one walk: the
+// patterns differ, and a deleted record is empty, which a walk for another
+// pattern would pass over, so each is what a walk of its own after the
+// deletions before it would find.
 std::array<Rec, 4> frame_end(Trx& t) {
     const std::array<const Record_t*, 4> patterns = {&t.R_pop_di, &t.R_pop_si, &t.R_mov_sp_bp, &t.R_pop_bp};
     std::array<Rec, 4> found{};

@@ -15,7 +15,6 @@ namespace trx {
 struct Stack_map_t;
 
 void Chk_stk_frame(Trx& t);
-Rec Found_end(Trx& t, const kv::cod::Record_t& pattern);
 void Stk_clear(Trx& t);
 void Stk_mark(Trx& t, std::int16_t offset, unsigned size, bool is_ptr);
 // True for an operand that addresses a BP slot: sized, indirect through BP,
