@@ -318,6 +318,11 @@ bool operand_ok(const Operand_t& o) {
     return o.type <= OPR_SEGMENT && o.seg_pref <= SEG_SS && o.reg1 <= R_SP;
 }
 
+bool record_ok(const Record_t& r) {
+    const bool instr = body_of(r.code) == Body::Instr;
+    return r.code <= kLastFileCode && (!instr || (operand_ok(r.instr[0]) && operand_ok(r.instr[1])));
+}
+
 void read_one(Trx& t, Record_t& r) {
     if (t.cod_end - t.cod_at < kRecordSize) Fatal(t, " Bad read ");
     decode_record_to(t.cod + t.cod_at, r);
@@ -325,9 +330,34 @@ void read_one(Trx& t, Record_t& r) {
     // Every pass reads the records of the one before: each is checked once.
     if (t.cod_at <= t.cod_checked) return;
     t.cod_checked = t.cod_at;
-    const bool instr = body_of(r.code) == Body::Instr;
-    if (r.code > kLastFileCode || (instr && !(operand_ok(r.instr[0]) && operand_ok(r.instr[1]))))
-        Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
+    if (!record_ok(r)) Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
+}
+
+// read_one for the records after buf[n] while they are instructions, up to
+// the buffer's last slot; returns the slot of the last one read. The places
+// in the file are kept in locals: the records' byte stores could otherwise
+// be the fields of Trx, which would be read again after each record.
+unsigned read_instructions(Trx& t, Rec buf, unsigned n) {
+    const std::uint8_t* const cod = t.cod;
+    const std::size_t end = t.cod_end;
+    std::size_t at = t.cod_at, checked = t.cod_checked;
+    while (buf[n].code < COD_LABEL && n != kRBufSize - 1) {
+        if (end - at < kRecordSize) break;  // read_one reports it
+        Record_t& r = buf[++n];
+        decode_record_to(cod + at, r);
+        at += kRecordSize;
+        if (at <= checked) continue;
+        checked = at;
+        if (!record_ok(r)) {
+            t.cod_at = at;
+            t.cod_checked = checked;
+            Fatal(t, "Bad record in file \"%s\"", t.Inp_name);
+        }
+    }
+    t.cod_at = at;
+    t.cod_checked = checked;
+    if (buf[n].code < COD_LABEL && n != kRBufSize - 1) read_one(t, buf[++n]);
+    return n;
 }
 
 // Reads past the rest of a procedure that cannot be kept, up to and
@@ -370,7 +400,7 @@ void P_read(Trx& t) {
         }
         read_one(t, buf[++n]);
         // Inside a procedure an instruction asks for nothing but room.
-        while (start_record && buf[n].code < COD_LABEL && n != kRBufSize - 1) read_one(t, buf[++n]);
+        if (start_record) n = read_instructions(t, buf, n);
         if (buf[n].code == COD_CODEND && !start_record) {
             // Comments after the last procedure: the program ends here.
             t.End = true;
