@@ -93,6 +93,18 @@ TEST(Driver, OperandFieldsOutOfRangeAreABadRecord) {
     }
 }
 
+// A .COD file that stops inside a procedure's instructions is a bad read,
+// not a procedure without its end.
+TEST(Driver, CodeFileEndingInsideAProcedureIsABadRead) {
+    TempDir dir;
+    TrxFiles f = one_procedure({instr(I_MOV, reg(R_AX), reg(R_BX)), instr(I_MOV, reg(R_CX), reg(R_DX))});
+    f.records.pop_back();  // the code end
+    f.records.pop_back();  // the procedure's end
+    const auto res = kvtest::run_trx(dir, f);
+    EXPECT_EQ(res.status, 255);
+    EXPECT_NE(res.err.find("Bad read"), std::string::npos) << res.err;
+}
+
 TEST(Driver, BadMagicDeletesTheOutput) {
     TempDir dir;
     TrxFiles f = one_procedure({});
