@@ -7,6 +7,7 @@
 // `hide`: a hidden word is a word whose halves are hidden.
 #include "trx/rgp.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -437,15 +438,51 @@ void RM_Table_refresh(Trx& t, Rec r) {
     table_step(t, r);
 }
 
+namespace {
+
 // The two halves of a word (bit per register).
 constexpr Reg_set halves_of(unsigned word) { return Cover_set(word) & ~(Reg_set{1} << word); }
 
+// The four words AX to DX as bits 0 to 3 of a word set, their eight
+// halves as bits 0 to 7 of a half set (the low half of a word first).
+static_assert(R_BX == R_AX + 1 && R_CX == R_AX + 2 && R_DX == R_AX + 3);
+static_assert(halves_of(R_DX) == Reg_set{3} << (R_AL + 6));
+unsigned half_set(Reg_set s) { return (s >> R_AL) & 0xFFu; }
+unsigned word_set(Reg_set s) { return (s >> R_AX) & 0xFu; }
+
+// The words of a half set with both halves in it, and with either.
+struct Words_of_halves {
+    std::array<std::uint8_t, 256> both{}, either{};
+};
+constexpr Words_of_halves kWordsOfHalves = [] {
+    Words_of_halves w;
+    for (unsigned h = 0; h < 256; ++h)
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned pair = (h >> (2 * k)) & 3u;
+            if (pair == 3) w.both[h] = static_cast<std::uint8_t>(w.both[h] | 1u << k);
+            if (pair != 0) w.either[h] = static_cast<std::uint8_t>(w.either[h] | 1u << k);
+        }
+    return w;
+}();
+
+// The halves of the words of a word set (bit per register).
+constexpr std::array<Reg_set, 16> kHalvesOfWords = [] {
+    std::array<Reg_set, 16> h{};
+    for (unsigned m = 0; m < 16; ++m)
+        for (unsigned k = 0; k < 4; ++k)
+            if ((m >> k) & 1u) h[m] |= halves_of(R_AX + k);
+    return h;
+}();
+
+}  // namespace
+
 // The step on a word changes only the entries of that word and its halves:
-// what the others hold is read once, before the loop.
+// what the others hold is read once, before the loop. Only words whose
+// halves both hold entries can be given one.
 void HL_to_X(Trx& t, Rec) {
-    const Reg_set l = live(t);
-    for (unsigned w = R_AX; w <= R_DX; ++w) {
-        if ((l & halves_of(w)) != halves_of(w) || !halves_known(table(t), w)) continue;
+    for (unsigned m = kWordsOfHalves.both[half_set(live(t))]; m != 0; m &= m - 1) {
+        const unsigned w = R_AX + static_cast<unsigned>(std::countr_zero(m));
+        if (!halves_known(table(t), w)) continue;
         const RM_Table_t e = word_from_halves(table(t), w);
         if (e.def) entry(t, w) = e;
     }
@@ -457,16 +494,19 @@ void HL_to_X(Trx& t, Rec) {
 void X_to_HL(Trx& t, Rec) {
     constexpr Reg_set kOthers = Cover_set(R_SI) | Cover_set(R_DI) | (((Reg_set{1} << (R_SP + 1)) - 1) & ~((Reg_set{1} << R_BP) - 1));
     const Reg_set l = live(t), set_by_step = t.rgp.touched;
-    Reg_set may_forget = kOthers;
-    for (unsigned w = R_AX; w <= R_DX; ++w)
-        if (!has(set_by_step, w)) may_forget |= halves_of(w);
+    const unsigned words_set = word_set(set_by_step);
+    const Reg_set may_forget = kOthers | kHalvesOfWords[~words_set & 0xFu];
     // Emptying an entry that is empty does nothing.
     for (Reg_set m = t.rgp.rec_changes & ~set_by_step & may_forget & l; m != 0; m &= m - 1)
         store(t, static_cast<unsigned>(std::countr_zero(m)), {});
-    for (unsigned w = R_AX; w <= R_DX; ++w) {
+    // Only the words the step set and those with an entry of their own or
+    // of a half have anything to do.
+    const unsigned words = words_set | word_set(l) | kWordsOfHalves.either[half_set(l)];
+    for (unsigned m = words; m != 0; m &= m - 1) {
+        const unsigned w = R_AX + static_cast<unsigned>(std::countr_zero(m));
         if (has(set_by_step, w))
             split_word(t, w);
-        else if ((l & Cover_set(w)) != 0)
+        else
             store(t, w, halves_known(table(t), w) ? word_from_halves(table(t), w) : RM_Table_t{});
     }
 }
