@@ -169,13 +169,16 @@ std::string quoted(const std::uint8_t* p, std::size_t n) {
     return s;
 }
 
-// "XX " for each of n bytes, a piece of up to 16 of them at a time.
+// "XX " for each of n bytes, a piece of up to 16 of them at a time. Bytes
+// that all lie below the segment's 64 KB end are read in place.
 void hex_bytes(std::uint32_t from, std::uint32_t n) {
     char text[3 * 16 + 16];  // and room for the writer's widest fixed-size copy
+    const std::uint8_t* in_segment =
+        from + n <= 0x10000 ? mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(from))) : nullptr;
     for (std::uint32_t k = 0; k < n;) {
         char* p = text;
         for (const std::uint32_t stop = std::min(n, k + 16); k < stop; ++k) {
-            p = put_hex_byte(p, data_byte(from + k));
+            p = put_hex_byte(p, in_segment ? in_segment[k] : data_byte(from + k));
             *p++ = ' ';
         }
         output_text(std::string_view(text, static_cast<std::size_t>(p - text)));
