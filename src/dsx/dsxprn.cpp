@@ -33,7 +33,15 @@ bool is_lst() { return options.outformat == OUT_LST; }
 
 std::uint16_t here() { return cur_addr.off(); }
 
+// The bytes [from, from + n) of the current segment, read in place, when
+// they all lie below its 64 KB end (data_byte reads 0 beyond it); else null.
+const std::uint8_t* bytes_in_segment(std::uint32_t from, std::uint32_t n) {
+    if (from + n > 0x10000) return nullptr;
+    return mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(from)));
+}
+
 std::uint16_t word_at(std::uint32_t off) {
+    if (const std::uint8_t* p = bytes_in_segment(off, 2)) return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
     return static_cast<std::uint16_t>(data_byte(off) | (data_byte(off + 1) << 8));
 }
 
@@ -167,13 +175,6 @@ std::string quoted(const std::uint8_t* p, std::size_t n) {
     }
     s += '\'';
     return s;
-}
-
-// The bytes [from, from + n) of the current segment, read in place, when
-// they all lie below its 64 KB end (data_byte reads 0 beyond it); else null.
-const std::uint8_t* bytes_in_segment(std::uint32_t from, std::uint32_t n) {
-    if (from + n > 0x10000) return nullptr;
-    return mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(from)));
 }
 
 // "XX " for each of n bytes, a piece of up to 16 of them at a time.
