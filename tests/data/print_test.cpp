@@ -193,4 +193,35 @@ TEST(DataLines, LongStringRemainderInTheHexColumn) {
                                                  "1010:0012 53 54 "}));
 }
 
+// Areas that end at the last byte of a full 64 KB segment: every line's
+// bytes, the last included, are those of the segment.
+TEST(DataLines, AreasAtTheSegmentsEnd) {
+    struct Case {
+        const char* name;
+        std::uint16_t at;
+        Bytes bytes;
+        std::uint8_t type;
+        Lines want;
+    };
+    const Case cases[] = {
+        {"bytes", 0xFFFA, hex("01 02 03 04 05 06"), VAR_BYTE,
+         {"1010:FFFA 01 02 03 04 05 06 \t\tvar1_fffa\tdb\t1, 2, 3, 4, 5, 6"}},
+        {"words", 0xFFFC, hex("34 12 CD AB"), VAR_WORD, {"1010:FFFC 1234 ABCD \t\t\tvar1_fffc\tdw\t1234h, 0ABCDh"}},
+        {"a string", 0xFFF8, text("ABCDEFGH"), VAR_BYTE,
+         {"1010:FFF8 41 42 43 44 45 46 \t\tvar1_fff8\tdb\t'ABCDEFGH'", "1010:FFFE 47 48 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setup_data(3, 0x10000, dsx::OUT_LST);
+        poke(c.at, c.bytes);
+        poke(0, hex("EE EE EE EE EE EE EE EE"), static_cast<std::uint16_t>(kSeg + 0x1000));  // the bytes after the segment
+        dsx::Set_Var_Seg(kSeg, c.at, c.type);
+        dsx::SetDataSeg(kSeg);
+        dsx::cur_addr = dsx::num::make(kSeg, c.at);
+        dsx::PrintVariable(1, c.at, static_cast<std::uint32_t>(c.bytes.size()), c.type);
+        dsx::outputnl();
+        EXPECT_EQ(lines(captured()), c.want);
+    }
+}
+
 }  // namespace
