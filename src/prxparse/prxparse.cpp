@@ -344,13 +344,36 @@ void append_record(Prx& p, const RecordBytes& b) {
     record_placed(p);
 }
 
-// Encodes `r` straight into the room, rather than into a copy that the
-// processor would have to read back before its bytes are all stored;
-// returns the bytes, good until the next record.
-const RecordBytes& place_record(Prx& p, const Record_t& r) {
-    const RecordBytes* at = ::new (record_room(p)) RecordBytes(encode_record(r));
+// A record's fifteen bytes as two words, of its bytes 0-7 and 7-14 (byte 7
+// in both), as the encoder stores an instruction record.
+struct RecordWords {
+    std::uint64_t low, high;
+    void store(std::uint8_t* at) const {
+        std::memcpy(at, &low, sizeof low);
+        std::memcpy(at + 7, &high, sizeof high);
+    }
+};
+
+// The encoded record, read back in pieces that each lie within one of the
+// encoder's two word stores: a word read across both would wait until
+// they have landed, and a copy of the whole record, read so, waits once
+// for every copy.
+RecordWords encoded_words(const Record_t& r) {
+    const RecordBytes b = encode_record(r);
+    std::uint32_t head, middle;
+    std::uint64_t high;
+    std::memcpy(&head, b.data(), sizeof head);
+    std::memcpy(&middle, b.data() + 3, sizeof middle);
+    std::memcpy(&high, b.data() + 7, sizeof high);
+    return {head | std::uint64_t{middle} << 24 | (high & 0xFFu) << 56, high};
+}
+
+// Encodes `r` into the room; returns its words.
+RecordWords place_record(Prx& p, const Record_t& r) {
+    const RecordWords w = encoded_words(r);
+    w.store(record_room(p));
     record_placed(p);
-    return *at;
+    return w;
 }
 
 // `key`: the text_hash of a line of the listing that repeated_instruction
@@ -365,9 +388,11 @@ void instruction(Prx& p, std::string_view line, const Classified& c, std::option
     scan_oper(p, line, at, r, 1);
     close_variable(p);
     const bool label_value = note_label_values(p, r);
-    const RecordBytes& written = place_record(p, r);
+    const RecordWords written = place_record(p, r);
     // A record that names a label as a value does more than write its bytes.
-    if (key && !label_value) p.instr_lines.add(line, *key, written);
+    if (key && !label_value) {
+        if (RecordBytes* kept = p.instr_lines.add(line, *key)) written.store(kept->data());
+    }
 }
 
 // An instruction line met before: its record again, with what writing it
