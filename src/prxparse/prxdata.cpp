@@ -140,9 +140,14 @@ public:
     void run() {
         std::vector<Vrec_t>& items = p_.data_items;
         items.clear();
-        while (scan_item(items)) {
-            for (Vrec_t& it : items) add_rvrec(p_, it);
-            items.clear();
+        for (;;) {
+            if (const Item got = plain_number(); got == Item::None) {
+                break;
+            } else if (got == Item::Other) {
+                if (!scan_item(items)) break;
+                for (Vrec_t& it : items) add_rvrec(p_, it);
+                items.clear();
+            }
             if (!next_item()) break;
         }
     }
@@ -180,6 +185,8 @@ private:
         return v;
     }
 
+    enum class Item { Merged, None, Other };
+    Item plain_number();
     bool scan_item(std::vector<Vrec_t>& out);
     bool scan_string(std::vector<Vrec_t>& out);
     bool scan_number(std::uint32_t& n);
@@ -194,6 +201,29 @@ private:
     std::uint8_t size_;
     int dup_depth_ = 0;
 };
+
+// Most items are plain numbers ("0F254h"): such an item is merged into the
+// open variable straight away (Merged), as scan_item would give it and run
+// merge it, without the list. None: no complete item (scan_item would
+// give none either); Other: any other item, for scan_item from where it
+// starts.
+DataScan::Item DataScan::plain_number() {
+    skip_blanks();
+    const std::size_t start = i_;
+    if (tlex(at()) != CL_DIGIT && tlex(at()) != CL_SIGN) return Item::Other;
+    std::uint32_t n = 0;
+    if (!scan_number(n)) return Item::None;
+    const std::size_t before = i_;
+    skip_blanks();
+    if (ascii_upper(at()) == 'D' && is_ascii_letter(at(1))) {  // a "dup"
+        i_ = start;
+        return Item::Other;
+    }
+    i_ = before;
+    Vrec_t v = number_item(n);
+    add_rvrec(p_, v);
+    return Item::Merged;
+}
 
 // One item (a number, "?", a string, a name, a number "dup (...)"); false
 // when the line offers no complete item here.

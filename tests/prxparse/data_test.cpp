@@ -69,6 +69,8 @@ TEST(PrxData, Declarations) {
         {"double quotes", "var1_10\tdb\t\"a\"\"b\", 0\n", "char var1_10 [ 4 ] = \"a\\\"b\";\n"},
         {"a dup of several items", "var1_10\tdb\t2 dup (12, 21, 176, 14)\n",
          "Byte var1_10 [ 8 ] = {\n\t 12,  21,  176,  14,  12,  21,  176,  14\n\t};\n"},
+        {"numbers around a dup", "var1_10\tdb\t12, 2 dup (21), 176\nvar1_14\tdw\t-1h, 3 dup (?)\n",
+         "Byte var1_10 [ 4 ] = {\n\t 12,  21,  21,  176\n\t};\nWord var1_14 [ 4 ] = {\n\t65535\n\t};\n"},
         {"a dup of a string", "var1_10\tdb\t2 dup ('ab', 0)\n", "char var1_10 [ 6 ] = \"ab\\0ab\";\n"},
         {"a hex escape before a hex digit", "var1_10\tdb\t1, 'A', 0\n", "char var1_10 [ 3 ] = \"\\x01\" \"A\";\n"},
         {"a zero before an octal digit", "var1_10\tdb\t'ab', 0, '1', 0\n", "char var1_10 [ 5 ] = \"ab\\0\" \"1\";\n"},
