@@ -625,10 +625,24 @@ void put_comment(Prx& p, std::string_view line) {
     line = line.substr(0, std::min<std::size_t>(line.find('\0'), 72));
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
-    std::string text(line);
-    // "*/" inside the text would end the C comment early.
-    for (std::size_t k; (k = text.find("*/")) != std::string::npos;) text.insert(k + 1, " ");
-    for (const Record_t& r : comment_records("/*" + text + " */\n")) put_record(p, r);
+    // "/*", the text with a blank inside each "*/" (which would end the C
+    // comment early), " */\n": at most 72 characters, half of them blanks
+    // put in, and the ends.
+    std::array<char, 2 + 72 * 3 / 2 + 4> c;
+    std::size_t n = 0;
+    c[n++] = '/', c[n++] = '*';
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        c[n++] = line[k];
+        if (line[k] == '*' && k + 1 < line.size() && line[k + 1] == '/') c[n++] = ' ';
+    }
+    for (const char e : {' ', '*', '/', '\n'}) c[n++] = e;
+    // Fourteen characters to a record.
+    for (std::size_t at = 0; at < n; at += kCommentChars) {
+        Record_t r;
+        r.code = COD_COMMENT;
+        std::memcpy(r.text.data(), c.data() + at, std::min(kCommentChars, n - at));
+        put_record(p, r);
+    }
 }
 
 void put_proc_table(Prx& p, const Record_t& r) {
