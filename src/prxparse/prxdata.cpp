@@ -314,7 +314,16 @@ bool DataScan::scan_number(std::uint32_t& n) {
         ++i_;
     }
     const std::size_t from = std::min(i_, line_.size());
-    while (is_ascii_hex(at())) ++i_;
+    // The digits are read once, for both bases; which one holds is known
+    // only after them.
+    std::uint32_t decimal = 0, hex = 0;
+    bool letters = false;  // digits A to F, which a decimal number refuses
+    for (unsigned char c; is_ascii_hex(c = at()); ++i_) {
+        const unsigned dv = hex_digit_value(c);
+        letters = letters || dv >= 10;
+        decimal = decimal * 10 + dv;
+        hex = hex * 16 + dv;
+    }
     const std::string_view digits = line_.substr(from, i_ - from);
     if (digits.empty()) return false;
     unsigned base = 10;
@@ -323,13 +332,8 @@ bool DataScan::scan_number(std::uint32_t& n) {
         ++i_;
     }
     if (is_ascii_letter(at()) || is_ascii_digit(at()) || at() == '_') errorword(p_, upper_text(digits) + static_cast<char>(at()));
-    std::uint64_t v = 0;
-    for (const char d : digits) {
-        const unsigned char u = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(d)));
-        const unsigned dv = is_ascii_digit(u) ? unsigned(u - '0') : unsigned(u - 'A' + 10);
-        if (dv >= base) errorword(p_, upper_text(digits));
-        v = (v * base + dv) & 0xFFFFFFFFu;
-    }
+    if (base == 10 && letters) errorword(p_, upper_text(digits));
+    const std::uint64_t v = base == 16 ? hex : decimal;
     n = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sign * static_cast<std::int64_t>(v)) & 0xFFFFFFFFu);
     return true;
 }

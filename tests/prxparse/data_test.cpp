@@ -214,6 +214,26 @@ TEST(PrxData, AVariableDefinedTwiceStopsTheRun) {
     EXPECT_EQ(r.message, "FATAL ERROR: variable defined twice:var1_10 in line:var1_10\tdb\t3 ");
 }
 
+// A number's digits are read in its base, the value kept to 32 bits; a
+// hexadecimal digit in a decimal number, or a letter after a number, stops
+// the run.
+TEST(PrxData, NumbersAreReadInTheirBase) {
+    EXPECT_NE(declarations("var1_10\tdd\t123456789012\n").find("Dword var1_10 = 3197704724l;"), std::string::npos);
+    EXPECT_NE(declarations("var1_10\tdd\t1234567890ABh\n").find("Dword var1_10 = 1450741931l;"), std::string::npos);
+    const struct {
+        const char* line;
+        const char* message;
+    } refused[] = {
+        {"var1_10\tdb\t1A\n", "FATAL ERROR: unrecognized word:1A in line:var1_10\tdb\t1A "},
+        {"var1_10\tdb\t12x, 3\n", "FATAL ERROR: unrecognized word:12x in line:var1_10\tdb\t12x, 3 "},
+    };
+    for (const auto& c : refused) {
+        const auto r = parse_listing(c.line);
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
 // dsx writes no nested dup: a few levels are read; a deep nest, or an inner
 // dup too long for the value buffer, is refused rather than declared with
 // the wrong size.
