@@ -140,9 +140,14 @@ public:
     void run() {
         std::vector<Vrec_t>& items = p_.data_items;
         items.clear();
-        while (scan_item(items)) {
-            for (Vrec_t& it : items) add_rvrec(p_, it);
-            items.clear();
+        for (;;) {
+            if (const Item got = plain_number(); got == Item::None) {
+                break;
+            } else if (got == Item::Other) {
+                if (!scan_item(items)) break;
+                for (Vrec_t& it : items) add_rvrec(p_, it);
+                items.clear();
+            }
             if (!next_item()) break;
         }
     }
@@ -180,6 +185,8 @@ private:
         return v;
     }
 
+    enum class Item { Merged, None, Other };
+    Item plain_number();
     bool scan_item(std::vector<Vrec_t>& out);
     bool scan_string(std::vector<Vrec_t>& out);
     bool scan_number(std::uint32_t& n);
@@ -194,6 +201,29 @@ private:
     std::uint8_t size_;
     int dup_depth_ = 0;
 };
+
+// Most items are plain numbers ("0F254h"): such an item is merged into the
+// open variable straight away (Merged), as scan_item would give it and run
+// merge it, without the list. None: no complete item (scan_item would
+// give none either); Other: any other item, for scan_item from where it
+// starts.
+DataScan::Item DataScan::plain_number() {
+    skip_blanks();
+    const std::size_t start = i_;
+    if (tlex(at()) != CL_DIGIT && tlex(at()) != CL_SIGN) return Item::Other;
+    std::uint32_t n = 0;
+    if (!scan_number(n)) return Item::None;
+    const std::size_t before = i_;
+    skip_blanks();
+    if (ascii_upper(at()) == 'D' && is_ascii_letter(at(1))) {  // a "dup"
+        i_ = start;
+        return Item::Other;
+    }
+    i_ = before;
+    Vrec_t v = number_item(n);
+    add_rvrec(p_, v);
+    return Item::Merged;
+}
 
 // One item (a number, "?", a string, a name, a number "dup (...)"); false
 // when the line offers no complete item here.
@@ -284,7 +314,16 @@ bool DataScan::scan_number(std::uint32_t& n) {
         ++i_;
     }
     const std::size_t from = std::min(i_, line_.size());
-    while (is_ascii_hex(at())) ++i_;
+    // The digits are read once, for both bases; which one holds is known
+    // only after them.
+    std::uint32_t decimal = 0, hex = 0;
+    bool letters = false;  // digits A to F, which a decimal number refuses
+    for (unsigned char c; is_ascii_hex(c = at()); ++i_) {
+        const unsigned dv = hex_digit_value(c);
+        letters = letters || dv >= 10;
+        decimal = decimal * 10 + dv;
+        hex = hex * 16 + dv;
+    }
     const std::string_view digits = line_.substr(from, i_ - from);
     if (digits.empty()) return false;
     unsigned base = 10;
@@ -293,13 +332,8 @@ bool DataScan::scan_number(std::uint32_t& n) {
         ++i_;
     }
     if (is_ascii_letter(at()) || is_ascii_digit(at()) || at() == '_') errorword(p_, upper_text(digits) + static_cast<char>(at()));
-    std::uint64_t v = 0;
-    for (const char d : digits) {
-        const unsigned char u = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(d)));
-        const unsigned dv = is_ascii_digit(u) ? unsigned(u - '0') : unsigned(u - 'A' + 10);
-        if (dv >= base) errorword(p_, upper_text(digits));
-        v = (v * base + dv) & 0xFFFFFFFFu;
-    }
+    if (base == 10 && letters) errorword(p_, upper_text(digits));
+    const std::uint64_t v = base == 16 ? hex : decimal;
     n = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sign * static_cast<std::int64_t>(v)) & 0xFFFFFFFFu);
     return true;
 }

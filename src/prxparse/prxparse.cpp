@@ -344,13 +344,36 @@ void append_record(Prx& p, const RecordBytes& b) {
     record_placed(p);
 }
 
-// Encodes `r` straight into the room, rather than into a copy that the
-// processor would have to read back before its bytes are all stored;
-// returns the bytes, good until the next record.
-const RecordBytes& place_record(Prx& p, const Record_t& r) {
-    const RecordBytes* at = ::new (record_room(p)) RecordBytes(encode_record(r));
+// A record's fifteen bytes as two words, of its bytes 0-7 and 7-14 (byte 7
+// in both), as the encoder stores an instruction record.
+struct RecordWords {
+    std::uint64_t low, high;
+    void store(std::uint8_t* at) const {
+        std::memcpy(at, &low, sizeof low);
+        std::memcpy(at + 7, &high, sizeof high);
+    }
+};
+
+// The encoded record, read back in pieces that each lie within one of the
+// encoder's two word stores: a word read across both would wait until
+// they have landed, and a copy of the whole record, read so, waits once
+// for every copy.
+RecordWords encoded_words(const Record_t& r) {
+    const RecordBytes b = encode_record(r);
+    std::uint32_t head, middle;
+    std::uint64_t high;
+    std::memcpy(&head, b.data(), sizeof head);
+    std::memcpy(&middle, b.data() + 3, sizeof middle);
+    std::memcpy(&high, b.data() + 7, sizeof high);
+    return {head | std::uint64_t{middle} << 24 | (high & 0xFFu) << 56, high};
+}
+
+// Encodes `r` into the room; returns its words.
+RecordWords place_record(Prx& p, const Record_t& r) {
+    const RecordWords w = encoded_words(r);
+    w.store(record_room(p));
     record_placed(p);
-    return *at;
+    return w;
 }
 
 // `key`: the text_hash of a line of the listing that repeated_instruction
@@ -365,9 +388,11 @@ void instruction(Prx& p, std::string_view line, const Classified& c, std::option
     scan_oper(p, line, at, r, 1);
     close_variable(p);
     const bool label_value = note_label_values(p, r);
-    const RecordBytes& written = place_record(p, r);
+    const RecordWords written = place_record(p, r);
     // A record that names a label as a value does more than write its bytes.
-    if (key && !label_value) p.instr_lines.add(line, *key, written);
+    if (key && !label_value) {
+        if (RecordBytes* kept = p.instr_lines.add(line, *key)) written.store(kept->data());
+    }
 }
 
 // An instruction line met before: its record again, with what writing it
@@ -600,10 +625,24 @@ void put_comment(Prx& p, std::string_view line) {
     line = line.substr(0, std::min<std::size_t>(line.find('\0'), 72));
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
-    std::string text(line);
-    // "*/" inside the text would end the C comment early.
-    for (std::size_t k; (k = text.find("*/")) != std::string::npos;) text.insert(k + 1, " ");
-    for (const Record_t& r : comment_records("/*" + text + " */\n")) put_record(p, r);
+    // "/*", the text with a blank inside each "*/" (which would end the C
+    // comment early), " */\n": at most 72 characters, half of them blanks
+    // put in, and the ends.
+    std::array<char, 2 + 72 * 3 / 2 + 4> c;
+    std::size_t n = 0;
+    c[n++] = '/', c[n++] = '*';
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        c[n++] = line[k];
+        if (line[k] == '*' && k + 1 < line.size() && line[k + 1] == '/') c[n++] = ' ';
+    }
+    for (const char e : {' ', '*', '/', '\n'}) c[n++] = e;
+    // Fourteen characters to a record.
+    for (std::size_t at = 0; at < n; at += kCommentChars) {
+        Record_t r;
+        r.code = COD_COMMENT;
+        std::memcpy(r.text.data(), c.data() + at, std::min(kCommentChars, n - at));
+        put_record(p, r);
+    }
 }
 
 void put_proc_table(Prx& p, const Record_t& r) {

@@ -91,14 +91,19 @@ public:
 
     void add(std::string_view text, const Value& v) { add(text, text_hash(text), v); }
     void add(std::string_view text, std::uint64_t h, const Value& v) {
+        if (Value* room = add(text, h)) *room = v;
+    }
+    // Keeps `text` and gives the room for its value, to be filled in place
+    // before the next lookup; null when the text is not kept.
+    Value* add(std::string_view text, std::uint64_t h) {
         std::size_t at;
         if constexpr (OwnTexts) {
             at = texts_.size();
         } else {
-            if (!base_ || text.data() < base_ || text.data() + text.size() > base_ + base_size_) return;
+            if (!base_ || text.data() < base_ || text.data() + text.size() > base_ + base_size_) return nullptr;
             at = static_cast<std::size_t>(text.data() - base_);
         }
-        if (at > UINT32_MAX || text.size() > kMaxLength || entries_.size() >= kMaxEntries) return;  // not kept
+        if (at > UINT32_MAX || text.size() > kMaxLength || entries_.size() >= kMaxEntries) return nullptr;  // not kept
         // At most half the slots in use keeps the probes short.
         if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1024 : slots_.size() * 2);
         // Filled in place: an entry built aside would be copied in pieces
@@ -107,9 +112,9 @@ public:
         Entry& e = entries_.emplace_back();
         e.at = static_cast<std::uint32_t>(at);
         e.len = static_cast<std::uint8_t>(text.size());
-        e.value = v;
         if constexpr (OwnTexts) texts_.append(text);
         place(h, static_cast<Slot>(entries_.size()));
+        return &e.value;
     }
 
 private:

@@ -69,6 +69,8 @@ TEST(PrxData, Declarations) {
         {"double quotes", "var1_10\tdb\t\"a\"\"b\", 0\n", "char var1_10 [ 4 ] = \"a\\\"b\";\n"},
         {"a dup of several items", "var1_10\tdb\t2 dup (12, 21, 176, 14)\n",
          "Byte var1_10 [ 8 ] = {\n\t 12,  21,  176,  14,  12,  21,  176,  14\n\t};\n"},
+        {"numbers around a dup", "var1_10\tdb\t12, 2 dup (21), 176\nvar1_14\tdw\t-1h, 3 dup (?)\n",
+         "Byte var1_10 [ 4 ] = {\n\t 12,  21,  21,  176\n\t};\nWord var1_14 [ 4 ] = {\n\t65535\n\t};\n"},
         {"a dup of a string", "var1_10\tdb\t2 dup ('ab', 0)\n", "char var1_10 [ 6 ] = \"ab\\0ab\";\n"},
         {"a hex escape before a hex digit", "var1_10\tdb\t1, 'A', 0\n", "char var1_10 [ 3 ] = \"\\x01\" \"A\";\n"},
         {"a zero before an octal digit", "var1_10\tdb\t'ab', 0, '1', 0\n", "char var1_10 [ 5 ] = \"ab\\0\" \"1\";\n"},
@@ -210,6 +212,26 @@ TEST(PrxData, AVariableDefinedTwiceStopsTheRun) {
     const auto r = parse_listing("var1_10\tdb\t1\nvar1_12\tdb\t2\nvar1_10\tdb\t3\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.message, "FATAL ERROR: variable defined twice:var1_10 in line:var1_10\tdb\t3 ");
+}
+
+// A number's digits are read in its base, the value kept to 32 bits; a
+// hexadecimal digit in a decimal number, or a letter after a number, stops
+// the run.
+TEST(PrxData, NumbersAreReadInTheirBase) {
+    EXPECT_NE(declarations("var1_10\tdd\t123456789012\n").find("Dword var1_10 = 3197704724l;"), std::string::npos);
+    EXPECT_NE(declarations("var1_10\tdd\t1234567890ABh\n").find("Dword var1_10 = 1450741931l;"), std::string::npos);
+    const struct {
+        const char* line;
+        const char* message;
+    } refused[] = {
+        {"var1_10\tdb\t1A\n", "FATAL ERROR: unrecognized word:1A in line:var1_10\tdb\t1A "},
+        {"var1_10\tdb\t12x, 3\n", "FATAL ERROR: unrecognized word:12x in line:var1_10\tdb\t12x, 3 "},
+    };
+    for (const auto& c : refused) {
+        const auto r = parse_listing(c.line);
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_EQ(r.message, c.message);
+    }
 }
 
 // dsx writes no nested dup: a few levels are read; a deep nest, or an inner

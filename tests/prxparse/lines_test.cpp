@@ -71,6 +71,11 @@ TEST(PrxLines, EmptyListing) {
 TEST(PrxLines, LinesAndTheirRecords) {
     const std::string rule_c4 = ";\xC4\xC4 CODE_SEG_1 \xC4\xC4";
     const std::string long_comment = ";" + std::string(99, 'x');
+    // Cut at 72 characters between a "*" and its "/": a blank in each of
+    // the 35 whole "*/", the "*" left as it is.
+    std::string stars_slashes, stars_blank_slashes;
+    for (int k = 0; k < 40; ++k) stars_slashes += "*/";
+    for (int k = 0; k < 35; ++k) stars_blank_slashes += "* /";
     struct Case {
         const char* what;
         std::string listing;
@@ -102,6 +107,8 @@ TEST(PrxLines, LinesAndTheirRecords) {
         {"a long comment is cut at 72 characters", long_comment + "\n",
          prxtest::comment("/*" + long_comment.substr(0, 72) + " */\n")},
         {"\"*/\" inside a comment does not end the C comment", "; a */ b\n", prxtest::comment("/*; a * / b */\n")},
+        {"a comment of \"*/\" cut at 72 characters", ";" + stars_slashes + "\n",
+         prxtest::comment("/*;" + stars_blank_slashes + "* */\n")},
         {"directives that give nothing",
          "\t\tPAGE    60,132\ndata_80\t\t=\t80h\nCODE_SEG_1\tsegment para public\n"
          "\t\tassume  CS:CODE_SEG_1, DS:nothing\n\t\torg\t100h\nx\tequ\t5\nCODE_SEG_1\tends\n",
