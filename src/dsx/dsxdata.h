@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace dsx {
@@ -37,6 +38,18 @@ constexpr int DL_VAR = 1, DL_CONST = 4, DL_NONE = 5;
 class OffsetBits {
 public:
     static constexpr std::uint32_t kBits = 0x10000;
+    OffsetBits() = default;
+    OffsetBits(const OffsetBits&) = default;
+    OffsetBits& operator=(const OffsetBits&) = default;
+    // A set moved from holds no words, and its count of them goes too.
+    OffsetBits(OffsetBits&& o) noexcept
+        : made_(o.made_), held_(std::exchange(o.held_, 0)), words_(std::exchange(o.words_, {})) {}
+    OffsetBits& operator=(OffsetBits&& o) noexcept {
+        made_ = o.made_;
+        held_ = std::exchange(o.held_, 0);
+        words_ = std::exchange(o.words_, {});
+        return *this;
+    }
     bool empty() const { return !made_; }
     std::uint32_t size() const { return made_ ? kBits : 0; }
     void make() {
