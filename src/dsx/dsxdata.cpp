@@ -154,6 +154,7 @@ void refresh_current() {
 void OffsetBits::hold(std::uint32_t w) {
     constexpr std::size_t kLeast = 16, kMost = kBits / 64;
     words_.resize(std::min(kMost, std::max({std::size_t{w} + 1, 2 * words_.size(), kLeast})));
+    held_ = static_cast<std::uint32_t>(words_.size());
 }
 
 void OffsetBits::set_range_any(std::uint32_t from, std::uint32_t to) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace dsx {
@@ -37,19 +38,32 @@ constexpr int DL_VAR = 1, DL_CONST = 4, DL_NONE = 5;
 class OffsetBits {
 public:
     static constexpr std::uint32_t kBits = 0x10000;
+    OffsetBits() = default;
+    OffsetBits(const OffsetBits&) = default;
+    OffsetBits& operator=(const OffsetBits&) = default;
+    // A set moved from holds no words, and its count of them goes too.
+    OffsetBits(OffsetBits&& o) noexcept
+        : made_(o.made_), held_(std::exchange(o.held_, 0)), words_(std::exchange(o.words_, {})) {}
+    OffsetBits& operator=(OffsetBits&& o) noexcept {
+        made_ = o.made_;
+        held_ = std::exchange(o.held_, 0);
+        words_ = std::exchange(o.words_, {});
+        return *this;
+    }
     bool empty() const { return !made_; }
     std::uint32_t size() const { return made_ ? kBits : 0; }
     void make() {
         made_ = true;
         words_.clear();
+        held_ = 0;
     }
     bool operator[](std::uint32_t x) const {
         const std::uint32_t w = x >> 6;
-        return w < words_.size() && ((words_[w] >> (x & 63)) & 1u);
+        return w < held_ && ((words_[w] >> (x & 63)) & 1u);
     }
     void set(std::uint32_t x, bool value) {
         const std::uint32_t w = x >> 6;
-        if (w >= words_.size()) {
+        if (w >= held_) {
             if (!value) return;
             hold(w);
         }
@@ -60,7 +74,7 @@ public:
     // of one instruction, inside one word already held: one OR, inline.
     void set_range(std::uint32_t from, std::uint32_t to) {
         const std::uint32_t w = from >> 6;
-        if (from < to && ((to - 1) >> 6) == w && w < words_.size()) {
+        if (from < to && ((to - 1) >> 6) == w && w < held_) {
             words_[w] |= (~std::uint64_t{0} << (from & 63)) & (~std::uint64_t{0} >> (63 - ((to - 1) & 63)));
             return;
         }
@@ -73,6 +87,7 @@ private:
     void hold(std::uint32_t w);
 
     bool made_ = false;
+    std::uint32_t held_ = 0;  // words_.size(), read by every test of a mark
     std::vector<std::uint64_t> words_;
 };
 

@@ -103,7 +103,7 @@ void mem_write_word(num addr, std::uint16_t value);
 inline std::uint8_t getopcode() {
     if (read_fault.code == 0 && cur_addr != locnext.p && cur_addr.off() < cur_seg.s.infile) {
         const std::uint8_t b = *mem_at(cur_addr);
-        cur_addr.set_off(static_cast<std::uint16_t>(cur_addr.off() + 1));
+        ++cur_addr.ul;  // the offset is below infile: no carry into the segment
         return b;
     }
     return getopcode_checked();

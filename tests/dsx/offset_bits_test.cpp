@@ -51,4 +51,21 @@ TEST(OffsetBits, MarksBeyondTheWordsHeldReadBack) {
     EXPECT_FALSE(bits[0xFFFF]);
 }
 
+// A set moved away takes its marks along; the one moved from reads clear
+// and can be marked again.
+TEST(OffsetBits, MovedFromReadsClear) {
+    dsx::OffsetBits bits;
+    bits.make();
+    bits.set_range(100, 5000);
+    dsx::OffsetBits moved(std::move(bits));
+    EXPECT_TRUE(moved[100] && moved[4999]);
+    EXPECT_FALSE(bits[100] || bits[4999]);  // NOLINT(bugprone-use-after-move)
+    dsx::OffsetBits assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned[4999]);
+    EXPECT_FALSE(moved[4999]);  // NOLINT(bugprone-use-after-move)
+    moved.set(7, true);
+    EXPECT_TRUE(moved[7]);
+}
+
 }  // namespace
