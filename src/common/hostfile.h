@@ -24,6 +24,25 @@ std::FILE* open_existing(const std::string& name, const char* mode);
 // objects and their locales at every start, before any work.
 void put_stderr(std::string_view text);
 
+// Copies n bytes of a piece of text: the short pieces, most of those a
+// writer is handed, by fixed-size copies (two that may overlap) instead of
+// a call.
+inline void copy_piece(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
 // A buffered text output file whose line ends are written as CR LF. Text
 // handed to it uses '\n'; every other byte is written as it is.
 class TextWriter {
@@ -47,23 +66,7 @@ public:
     void put(std::string_view text) {
         const std::size_t n = text.size();
         if (n > cap_ - len_) grow(n);
-        char* to = buf_.get() + len_;
-        const char* from = text.data();
-        // Most pieces are a few characters: fixed-size copies (two that may
-        // overlap) instead of a call.
-        if (n >= 8 && n <= 16) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + n - 8, from + n - 8, 8);
-        } else if (n >= 4 && n < 8) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + n - 4, from + n - 4, 4);
-        } else if (n > 0 && n < 4) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        } else if (n > 16) {
-            std::memcpy(to, from, n);
-        }
+        copy_piece(buf_.get() + len_, text.data(), n);
         len_ += n;
     }
     void put_line_end() { put("\r\n"); }

@@ -73,31 +73,13 @@ inline char* out_reserve() {
 }
 inline void out_commit(char* end) { out_cur = end; }
 
-// Copies a piece of n bytes (n < 256): the short pieces, most of them, by
-// fixed-size copies (two that may overlap) instead of a call.
-inline void copy_piece(char* to, const char* from, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    } else if (n > 16) {
-        std::memcpy(to, from, n);
-    }
-}
-
 // Writes one piece (under 256 characters) of the current line. Inline: a
 // listing line is some ten pieces.
 inline void output_text(std::string_view text) {
     const std::size_t n = text.size();
     if (n >= kv::kMsgBufSize) piece_too_long(text);
     char* to = out_reserve();
-    copy_piece(to, text.data(), n);
+    kv::copy_piece(to, text.data(), n);
     out_commit(to + n);
 }
 // Writes one piece formatted straight into the listing's buffer.

@@ -458,7 +458,7 @@ void outputind(unsigned ind, std::string_view name) {
         out_commit(p);
         piece_too_long(name);
     }
-    copy_piece(p, name.data(), name.size());
+    kv::copy_piece(p, name.data(), name.size());
     p += name.size();
     *p++ = ']';
     out_commit(p);
