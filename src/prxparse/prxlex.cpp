@@ -63,7 +63,6 @@ bool is_letter(unsigned char c) {
     const CharClass k = tlex(c);
     return k == CL_LETTER || k == CL_HEX || k == CL_H;
 }
-bool is_hex_digit(unsigned char c) { return is_ascii_hex(c); }
 char upper(unsigned char c) { return ascii_upper(c); }
 
 // Name codes count modulo 65536 where a sum is formed.
@@ -103,8 +102,8 @@ std::size_t scan_word(std::string_view line, std::string& word) {
 std::size_t scan_hex(std::string_view line, std::uint32_t& hex) {
     std::size_t i = 0;
     hex = 0;
-    while (i < line.size() && !is_hex_digit(char_at(line, i))) ++i;
-    for (; i < line.size() && is_hex_digit(char_at(line, i)); ++i) {
+    while (i < line.size() && !is_ascii_hex(char_at(line, i))) ++i;
+    for (; i < line.size() && is_ascii_hex(char_at(line, i)); ++i) {
         const unsigned char c = char_at(line, i);
         hex = hex * 16 + hex_digit_value(c);
     }

@@ -87,12 +87,9 @@ constexpr auto kColumn = [] {
     return t;
 }();
 
-// A hexadecimal or decimal digit's value (the scanner hands only digits).
-unsigned digit_value(unsigned char c) { return hex_digit_value(c); }
-
 std::uint32_t read_number(std::string_view word, unsigned base) {
     std::uint32_t v = 0;
-    for (const char c : word) v = v * base + digit_value(static_cast<unsigned char>(c));
+    for (const char c : word) v = v * base + hex_digit_value(static_cast<unsigned char>(c));
     return v;
 }
 
@@ -195,7 +192,7 @@ void Scanner::step(bool& again, bool& done) {
         for (; kColumn[at()] == C_DIGIT; ++i_) var_infix_ = var_infix_ * 10 + (at() - '0');
         break;
     case VarOffset:
-        for (; (kHexCols >> kColumn[at()] & 1) != 0; ++i_) var_suffix_ = var_suffix_ * 16 + digit_value(at());
+        for (; (kHexCols >> kColumn[at()] & 1) != 0; ++i_) var_suffix_ = var_suffix_ * 16 + hex_digit_value(at());
         break;
     case SegNumber:
     case OutOfSeg:
