@@ -81,10 +81,10 @@ struct Prx {
     std::uint32_t num_built_proc = kv::cod::kPseudoProcBase;
     Record_t code_record;
     // The operands parsed (see scan_oper): views of the listing.
-    TextMemo<kv::cod::Operand_t, false> operands;
+    TextMemo<kv::cod::Operand_t> operands;
     // The instruction lines parsed, with their records: a listing repeats
     // most of them ("\t\tpush\tAX"). Views of the listing.
-    TextMemo<kv::cod::RecordBytes, false> instr_lines;
+    TextMemo<kv::cod::RecordBytes> instr_lines;
     Vrec_t var_record;
     std::vector<Vrec_t> data_items;  // the items of the data line being scanned
     // The data section, written to the C file at the end: a declaration

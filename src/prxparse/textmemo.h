@@ -11,7 +11,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,10 +58,9 @@ inline bool same_bytes(const char* a, const char* b, std::size_t n) {
     return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
-// `OwnTexts`: the memo keeps a copy of every text. Otherwise the texts are
-// views of one text that outlives the memo (the listing), given by set_base
-// before the first add.
-template <typename Value, bool OwnTexts>
+// The texts are views of one text that outlives the memo (the listing),
+// given by set_base before the first add.
+template <typename Value>
 class TextMemo {
 public:
     // Room for `n` texts before the index grows: no copying while it fills.
@@ -85,7 +83,7 @@ public:
         for (std::size_t s = slot_of(h);; s = (s + 1) & (slots_.size() - 1)) {
             if (slots_[s] == 0) return nullptr;
             const Entry& e = entries_[slots_[s] - 1];
-            if (e.len == text.size() && same_bytes(base() + e.at, text.data(), text.size())) return &e.value;
+            if (e.len == text.size() && same_bytes(base_ + e.at, text.data(), text.size())) return &e.value;
         }
     }
 
@@ -96,13 +94,8 @@ public:
     // Keeps `text` and gives the room for its value, to be filled in place
     // before the next lookup; null when the text is not kept.
     Value* add(std::string_view text, std::uint64_t h) {
-        std::size_t at;
-        if constexpr (OwnTexts) {
-            at = texts_.size();
-        } else {
-            if (!base_ || text.data() < base_ || text.data() + text.size() > base_ + base_size_) return nullptr;
-            at = static_cast<std::size_t>(text.data() - base_);
-        }
+        if (!base_ || text.data() < base_ || text.data() + text.size() > base_ + base_size_) return nullptr;
+        const auto at = static_cast<std::size_t>(text.data() - base_);
         if (at > UINT32_MAX || text.size() > kMaxLength || entries_.size() >= kMaxEntries) return nullptr;  // not kept
         // At most half the slots in use keeps the probes short.
         if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 1024 : slots_.size() * 2);
@@ -112,7 +105,6 @@ public:
         Entry& e = entries_.emplace_back();
         e.at = static_cast<std::uint32_t>(at);
         e.len = static_cast<std::uint8_t>(text.size());
-        if constexpr (OwnTexts) texts_.append(text);
         place(h, static_cast<Slot>(entries_.size()));
         return &e.value;
     }
@@ -128,10 +120,6 @@ private:
     };
     using Slot = std::uint16_t;  // an entry's index + 1; 0 for a free slot
     static_assert(kMaxEntries <= UINT16_MAX);
-    const char* base() const {
-        if constexpr (OwnTexts) return texts_.data();
-        return base_;
-    }
     std::size_t slot_of(std::uint64_t h) const { return static_cast<std::size_t>(h >> shift_); }
     void place(std::uint64_t h, Slot number) {
         std::size_t s = slot_of(h);
@@ -142,10 +130,9 @@ private:
         slots_.assign(slots, 0);
         shift_ = 64 - std::countr_zero(slots);
         for (std::size_t k = 0; k < entries_.size(); ++k)
-            place(text_hash({base() + entries_[k].at, entries_[k].len}), static_cast<Slot>(k + 1));
+            place(text_hash({base_ + entries_[k].at, entries_[k].len}), static_cast<Slot>(k + 1));
     }
 
-    std::string texts_;  // OwnTexts: the texts, one after the other
     const char* base_ = nullptr;
     std::size_t base_size_ = 0;
     std::vector<Entry> entries_;

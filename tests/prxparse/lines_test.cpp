@@ -37,6 +37,11 @@ std::vector<Record_t> cat(std::vector<Record_t> a, const std::vector<Record_t>& 
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+std::string join(const std::vector<std::string>& texts) {
+    std::string s;
+    for (const std::string& t : texts) s += t;
+    return s;
+}
 
 }  // namespace
 
@@ -268,15 +273,25 @@ TEST(PrxLines, RepeatedLinesAsIfNew) {
 // one in a single byte anywhere, are not found; past the first slots the
 // index grows and still finds them all.
 TEST(PrxLines, MemoFindsOnlyTheTextKept) {
-    prx::TextMemo<int, true> memo;
     std::vector<std::string> kept;
     for (std::size_t len = 0; len <= 40; ++len) {
         std::string t(len, 'a');
         for (std::size_t k = 0; k < len; ++k) t[k] = static_cast<char>('a' + (k * 7 + len) % 26);
         kept.push_back(t);
-        memo.add(t, static_cast<int>(len));
     }
-    for (int k = 0; k < 3000; ++k) memo.add("filler" + std::to_string(k), -1);
+    std::vector<std::string> fillers;
+    for (int k = 0; k < 3000; ++k) fillers.push_back("filler" + std::to_string(k));
+    // The memo keeps views of one text, as of the listing.
+    const std::string whole = join(kept) + join(fillers);
+    prx::TextMemo<int> memo;
+    memo.set_base(whole);
+    std::size_t placed = 0;
+    const auto add = [&](const std::string& t, int v) {
+        memo.add(std::string_view(whole).substr(placed, t.size()), v);
+        placed += t.size();
+    };
+    for (const std::string& t : kept) add(t, static_cast<int>(t.size()));
+    for (const std::string& t : fillers) add(t, -1);
     for (const std::string& t : kept) {
         const int* v = memo.find(t);
         ASSERT_NE(v, nullptr) << t;
@@ -298,15 +313,25 @@ TEST(PrxLines, MemoFindsOnlyTheTextKept) {
 // either is not kept, and a later lookup of it finds nothing rather than an
 // entry it overlaps.
 TEST(PrxLines, MemoLeavesTextsBeyondItsLimits) {
-    using Memo = prx::TextMemo<int, true>;
-    Memo memo;
+    using Memo = prx::TextMemo<int>;
     const std::string longest(Memo::kMaxLength, 'x'), longer(Memo::kMaxLength + 1, 'x');
-    memo.add(longest, 1);
-    memo.add(longer, 2);
+    std::vector<std::string> names;
+    for (std::size_t k = 1; k < Memo::kMaxEntries + 10; ++k) names.push_back("t" + std::to_string(k));
+    // The memo keeps views of one text, as of the listing.
+    const std::string whole = longest + longer + join(names);
+    Memo memo;
+    memo.set_base(whole);
+    std::size_t placed = 0;
+    const auto add = [&](std::size_t len, int v) {
+        memo.add(std::string_view(whole).substr(placed, len), v);
+        placed += len;
+    };
+    add(longest.size(), 1);
+    add(longer.size(), 2);
     ASSERT_NE(memo.find(longest), nullptr);
     EXPECT_EQ(*memo.find(longest), 1);
     EXPECT_EQ(memo.find(longer), nullptr);
-    for (std::size_t k = 1; k < Memo::kMaxEntries + 10; ++k) memo.add("t" + std::to_string(k), static_cast<int>(k));
+    for (std::size_t k = 1; k < Memo::kMaxEntries + 10; ++k) add(names[k - 1].size(), static_cast<int>(k));
     // The first text and kMaxEntries - 1 more are kept.
     for (const std::size_t k : {std::size_t{1}, Memo::kMaxEntries - 1}) {
         const int* v = memo.find("t" + std::to_string(k));
