@@ -757,13 +757,13 @@ void Rgp_init(Trx& t) {
 // Every hidden value is written, consumed or not: the register may be read
 // after the point where the table is given up.
 void RM_Table_init(Trx& t) {
-    if ((t.rgp.changed | t.rgp.copied) == 0) return;
+    if (live(t) == 0) return;
     for (Reg_set m = t.rgp.copied & kHideable; m != 0; m &= m - 1) {
         const auto reg = static_cast<unsigned>(std::countr_zero(m));
         const RM_Table_t& o = old_table(t)[reg];
         if (o.def && o.hide) write_hidden(t, reg, kInitComment);
     }
-    for (std::uint32_t m = t.rgp.changed | t.rgp.copied; m != 0; m &= m - 1) {
+    for (Reg_set m = live(t); m != 0; m &= m - 1) {
         const auto reg = static_cast<unsigned>(std::countr_zero(m));
         table(t)[reg] = {};
         old_table(t)[reg] = {};

@@ -309,9 +309,8 @@ Rec construct(Trx& t, std::string_view name, Rec (*st)(Trx&, Rec, Rec), Rec r, R
 
 enum class Loop_kind { None, Do_while, Forever };
 
-// St_is_do_while, else St_is_forever, in one pass over [n, e): a
-// conditional jump to n anywhere makes a do-while, else a jump to n a
-// forever loop.
+// The loop that starts at n, in one pass over [n, e): a conditional jump
+// to n anywhere makes a do-while, else a jump to n a forever loop.
 Loop_kind loop_at(Trx& t, Rec n, Rec e) {
     bool jump = false;
     for (Rec r = n; r < e; ++r) {
@@ -499,10 +498,6 @@ Rec St_if_out(Trx& t, Rec j, Rec e) {
 }
 
 // --- Loops ----------------------------------------------------------------------
-
-bool St_is_do_while(Trx& t, Rec n, Rec e) { return Jmp_cond_find(t, n, n, e) != nullptr; }
-
-bool St_is_forever(Trx& t, Rec n, Rec e) { return Jmp_find(t, n, n, e) != nullptr; }
 
 bool St_is_TC_while(Trx& t, Rec j, Rec e) {
     Rec test = Jmp_dest(t, j);

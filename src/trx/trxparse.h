@@ -98,8 +98,6 @@ Rec St_if_out(Trx& t, Rec j, Rec e);
 Rec St_do_while(Trx& t, Rec l, Rec e);
 Rec St_forever(Trx& t, Rec l, Rec e);
 Rec St_TC_while(Trx& t, Rec j, Rec e);
-bool St_is_do_while(Trx& t, Rec n, Rec e);
-bool St_is_forever(Trx& t, Rec n, Rec e);
 bool St_is_TC_while(Trx& t, Rec j, Rec e);
 
 // The first conditional jump in [from, to) to `target`.
