@@ -108,20 +108,9 @@ void AsciiVarsSet(std::uint32_t start, std::uint32_t last_addrs) {
 
 // ---- The tests ----------------------------------------------------------------
 
-namespace {
-
-// The bytes [off, off + n) of the current segment, read in place, when
-// they all lie below its 64 KB end (data_byte reads 0 beyond it); else null.
-const std::uint8_t* in_place(std::uint32_t off, std::uint32_t n) {
-    if (off + n > 0x10000) return nullptr;
-    return mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(off)));
-}
-
-}  // namespace
-
 std::uint32_t IsString(std::uint32_t off, std::uint32_t avail) {
     std::uint32_t n = 0;
-    if (const std::uint8_t* p = in_place(off, avail))
+    if (const std::uint8_t* p = data_bytes(off, avail))
         while (n < avail && isascii(p[n])) ++n;
     else
         while (n < avail && isascii(data_byte(off + n))) ++n;
@@ -139,7 +128,7 @@ bool IsArray(std::uint32_t arr_size, std::uint32_t off, std::uint32_t avail) {
     DupNmbr = 0;
     if (most == 0) return false;
     InitNmbr = element(off);
-    if (const std::uint8_t* p = in_place(off, most * arr_size)) {
+    if (const std::uint8_t* p = data_bytes(off, most * arr_size)) {
         std::uint32_t n = 1;
         if (arr_size == 1)
             while (n < most && p[n] == p[0]) ++n;
@@ -215,7 +204,7 @@ std::uint32_t repetitions(const std::uint8_t* p, std::uint32_t n, std::uint32_t 
 // the longest length's own count, else 0.
 bool pattern_in(std::uint32_t off, std::uint32_t len) {
     if (off + kMaxPattern > 0xFFFF) return pattern_in_slow(off, len);
-    const std::uint8_t* p = in_place(off, len);
+    const std::uint8_t* p = data_bytes(off, len);
     if (!p) return pattern_in_slow(off, len);
     const std::uint32_t longest = std::min(kMaxPattern, len / MinElemNum);
     static_assert(MinElemNum == 5);

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dsx/file.h"
+
 namespace dsx {
 
 // Classification constants.
@@ -52,6 +54,12 @@ constexpr bool is_char(std::uint8_t c) { return isascii(c) || c == 0x09 || c == 
 
 // The byte at offset `off` of the current segment (0 beyond offset 0xFFFF).
 std::uint8_t data_byte(std::uint32_t off);
+// The bytes [off, off + n) of the current segment, read in place, when they
+// all lie below its 64 KB end; else null (data_byte then reads 0 past it).
+inline const std::uint8_t* data_bytes(std::uint32_t off, std::uint32_t n) {
+    if (off + n > 0x10000) return nullptr;
+    return mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(off)));
+}
 
 // Data pass: marks a byte variable at every run of three or more
 // characters from `start` up to and including `last_addrs`.

@@ -33,15 +33,8 @@ bool is_lst() { return options.outformat == OUT_LST; }
 
 std::uint16_t here() { return cur_addr.off(); }
 
-// The bytes [from, from + n) of the current segment, read in place, when
-// they all lie below its 64 KB end (data_byte reads 0 beyond it); else null.
-const std::uint8_t* bytes_in_segment(std::uint32_t from, std::uint32_t n) {
-    if (from + n > 0x10000) return nullptr;
-    return mem_at(num::make(cur_addr.seg(), static_cast<std::uint16_t>(from)));
-}
-
 std::uint16_t word_at(std::uint32_t off) {
-    if (const std::uint8_t* p = bytes_in_segment(off, 2)) return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    if (const std::uint8_t* p = data_bytes(off, 2)) return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
     return static_cast<std::uint16_t>(data_byte(off) | (data_byte(off + 1) << 8));
 }
 
@@ -180,7 +173,7 @@ std::string quoted(const std::uint8_t* p, std::size_t n) {
 // "XX " for each of n bytes, a piece of up to 16 of them at a time.
 void hex_bytes(std::uint32_t from, std::uint32_t n) {
     char text[3 * 16 + 16];  // and room for the writer's widest fixed-size copy
-    const std::uint8_t* in_segment = bytes_in_segment(from, n);
+    const std::uint8_t* in_segment = data_bytes(from, n);
     for (std::uint32_t k = 0; k < n;) {
         char* p = text;
         for (const std::uint32_t stop = std::min(n, k + 16); k < stop; ++k) {
@@ -212,7 +205,7 @@ void PrintByteVar() {
     // "db\t" and the items, each a constant of a byte and ", ".
     char text[3 + BytesNumber * (kHexConstSize + 2)] = "db\t";
     char* p = text + 3;
-    const std::uint8_t* in_segment = bytes_in_segment(here(), n);
+    const std::uint8_t* in_segment = data_bytes(here(), n);
     for (std::uint32_t k = 0; k < n; ++k) {
         if (k) p = std::copy_n(", ", 2, p);
         p = put_hex_const(p, in_segment ? in_segment[k] : data_byte(here() + k));
@@ -267,7 +260,7 @@ void PrintStringVar() {
     char* p = text + 4;
     unsigned n = 0;
     std::uint8_t prev = 0;
-    const std::uint8_t* in_segment = bytes_in_segment(here(), StrLen);
+    const std::uint8_t* in_segment = data_bytes(here(), StrLen);
     for (std::uint32_t k = 0; k < StrLen; ++k) {
         const std::uint8_t c = in_segment ? in_segment[k] : data_byte(here() + k);
         if (n == 50 || (prev == '$' && n >= 7)) {

@@ -36,10 +36,6 @@ struct FreeBits {
 };
 std::unique_ptr<std::uint64_t[], FreeBits> entry_bits;
 
-bool has_entry_bit(std::uint32_t linear) {
-    return entry_bits && (entry_bits[linear >> 6] >> (linear & 63)) & 1u;
-}
-
 void set_entry_bit(std::uint32_t linear) {
     if (!entry_bits) {
         entry_bits.reset(static_cast<std::uint64_t*>(std::calloc(kSpaceSize / 64, sizeof(std::uint64_t))));
@@ -80,7 +76,7 @@ std::size_t index_of_entry(std::uint32_t linear) {
 // that the lookup stays small enough to inline into its callers.
 std::size_t lookup(num addr) {
     const std::uint32_t linear = addr.linear();
-    return has_entry_bit(linear) ? index_of_entry(linear) : kNoEntry;
+    return has_reloc_bit(linear) ? index_of_entry(linear) : kNoEntry;
 }
 
 std::size_t insert(num addr) {

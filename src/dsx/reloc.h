@@ -36,14 +36,16 @@ bool IsReloc(std::uint16_t off);
 // is no entry. Most lookups (every memory operand and word immediate) find
 // nothing and end at the bit, inline.
 extern const std::uint64_t* reloc_bits;
+inline bool has_reloc_bit(std::uint32_t linear) {
+    return reloc_bits && (reloc_bits[linear >> 6] >> (linear & 63)) & 1u;
+}
 // The index of the entry whose bit is set at `linear`.
 std::uint16_t reloc_index_at(std::uint32_t linear);
 
 // The index of the entry at seg:off, or kNoIndex.
 inline std::uint16_t relocfind1(std::uint16_t seg, std::uint16_t off) {
     const std::uint32_t linear = num::make(seg, off).linear();
-    if (!reloc_bits || !((reloc_bits[linear >> 6] >> (linear & 63)) & 1u)) return kNoIndex;
-    return reloc_index_at(linear);
+    return has_reloc_bit(linear) ? reloc_index_at(linear) : kNoIndex;
 }
 
 }  // namespace dsx
