@@ -84,15 +84,18 @@ std::uint16_t getimmediateval(int i, valinfo& vi) {
     return m.disp.off();
 }
 
-std::uint16_t getdirectval(int i, valinfo& vi) {
+namespace {
+
+// The effective address of a memory operand, its certainty and origin: what
+// the data pass and the listing read of it, whether its value is read or not.
+void direct_address(int i) {
     mem& m = mem_of(i);
     EffAddrLoc = cmd().adr;
     m.eff_addr.set_off(m.disp.off());
     m.ind_reg_prob = 1;
-    return read_memory(i, vi);
 }
 
-std::uint16_t getindival(int i, valinfo& vi) {
+void index_address(int i) {
     mem& m = mem_of(i);
     if (m.indi > 7) fatal(0, "getindival: indirect=0x%x, %d,'%s'", m.indi, __LINE__, __FILE_NAME__);
     const IndexRegs& r = kIndexRegs[m.indi];
@@ -113,6 +116,17 @@ std::uint16_t getindival(int i, valinfo& vi) {
         sum = w16(sum + m.disp.off());
     }
     m.eff_addr.set_off(sum);
+}
+
+}  // namespace
+
+std::uint16_t getdirectval(int i, valinfo& vi) {
+    direct_address(i);
+    return read_memory(i, vi);
+}
+
+std::uint16_t getindival(int i, valinfo& vi) {
+    index_address(i);
     return read_memory(i, vi);
 }
 
@@ -324,9 +338,21 @@ void asm_daa() {
 namespace {
 
 using Effect = void (*)();
+
+// The operand values an effect reads from values[] and val_info[]: bit i
+// for operand i. kRegOnly: the effect acts on a register operand only, so a
+// memory operand's value is not read.
+constexpr std::uint8_t kReads0 = 1, kReads1 = 2, kReadsBoth = 3, kRegOnly = 4;
+
 struct CmdEffect {
     std::int16_t cmd;
     Effect effect;
+    std::uint8_t reads;
+};
+
+struct EffectOf {
+    Effect effect = nullptr;
+    std::uint8_t reads = 0;
 };
 
 // True when no command has two rows: the effect of a command is the first
@@ -342,7 +368,7 @@ constexpr bool one_row_per_command(const CmdEffect (&rows)[N]) {
 // The effect of every command code, looked up once per instruction.
 template <std::size_t N>
 constexpr auto effects_by_code(const CmdEffect (&rows)[N]) {
-    return index_by_code(rows, &CmdEffect::cmd, [](const CmdEffect& r) { return r.effect; });
+    return index_by_code(rows, &CmdEffect::cmd, [](const CmdEffect& r) { return EffectOf{r.effect, r.reads}; });
 }
 
 bool is_reg(int i) { return opd(i).mode == OP_REG; }
@@ -390,26 +416,26 @@ void eff_lea() {
 }
 
 constexpr CmdEffect kTwoOperands[] = {
-    {CMD_MOV, eff_mov},
-    {CMD_XCHG, eff_xchg},
-    {CMD_OR, binary<calc_or, true>},
-    {CMD_ADD, binary<calc_add, true>},
-    {CMD_ADC, binary<calc_add, false>},
-    {CMD_AND, binary<calc_and, true>},
-    {CMD_XOR, eff_xor},
-    {CMD_SUB, binary<calc_sub, true>},
-    {CMD_SBB, binary<calc_sub, false>},
-    {CMD_ROL, binary<asm_rol, true>},
-    {CMD_ROR, binary<asm_ror, true>},
-    {CMD_RCL, binary<asm_rcl, false>},
-    {CMD_RCR, binary<asm_rcr, false>},
-    {CMD_SHL, binary<asm_shl, true>},
-    {CMD_SHR, binary<asm_shr, true>},
-    {CMD_SAR, binary<asm_sar, true>},
-    {CMD_IN, binary<calc_zero, false>},
-    {CMD_LEA, eff_lea},
-    {CMD_LDS, [] { load_seg_reg(R_DS); }},
-    {CMD_LES, [] { load_seg_reg(R_ES); }},
+    {CMD_MOV, eff_mov, kReads1},
+    {CMD_XCHG, eff_xchg, kReadsBoth},
+    {CMD_OR, binary<calc_or, true>, kReadsBoth},
+    {CMD_ADD, binary<calc_add, true>, kReadsBoth},
+    {CMD_ADC, binary<calc_add, false>, kReadsBoth},
+    {CMD_AND, binary<calc_and, true>, kReadsBoth},
+    {CMD_XOR, eff_xor, kReadsBoth},
+    {CMD_SUB, binary<calc_sub, true>, kReadsBoth},
+    {CMD_SBB, binary<calc_sub, false>, kReadsBoth},
+    {CMD_ROL, binary<asm_rol, true>, kReadsBoth},
+    {CMD_ROR, binary<asm_ror, true>, kReadsBoth},
+    {CMD_RCL, binary<asm_rcl, false>, kReadsBoth},
+    {CMD_RCR, binary<asm_rcr, false>, kReadsBoth},
+    {CMD_SHL, binary<asm_shl, true>, kReadsBoth},
+    {CMD_SHR, binary<asm_shr, true>, kReadsBoth},
+    {CMD_SAR, binary<asm_sar, true>, kReadsBoth},
+    {CMD_IN, binary<calc_zero, false>, 0},
+    {CMD_LEA, eff_lea, 0},
+    {CMD_LDS, [] { load_seg_reg(R_DS); }, kReads1},
+    {CMD_LES, [] { load_seg_reg(R_ES); }, kReads1},
 };
 static_assert(one_row_per_command(kTwoOperands));
 constexpr auto kTwoOperandEffect = effects_by_code(kTwoOperands);
@@ -441,16 +467,16 @@ void eff_pop() {
 }
 
 constexpr CmdEffect kOneOperand[] = {
-    {CMD_INC, unary<calc_inc>},
-    {CMD_DEC, unary<calc_dec>},
-    {CMD_PUSH, eff_push},
-    {CMD_POP, eff_pop},
-    {CMD_NOT, unary<calc_not>},
-    {CMD_NEG, unary<calc_neg>},
-    {CMD_MUL, multiply<asm_mul>},
-    {CMD_IMUL, multiply<asm_imul>},
-    {CMD_DIV, multiply<asm_div>},
-    {CMD_IDIV, multiply<asm_idiv>},
+    {CMD_INC, unary<calc_inc>, kReads0 | kRegOnly},
+    {CMD_DEC, unary<calc_dec>, kReads0 | kRegOnly},
+    {CMD_PUSH, eff_push, kReads0},
+    {CMD_POP, eff_pop, 0},
+    {CMD_NOT, unary<calc_not>, kReads0 | kRegOnly},
+    {CMD_NEG, unary<calc_neg>, kReads0 | kRegOnly},
+    {CMD_MUL, multiply<asm_mul>, kReads0 | kRegOnly},
+    {CMD_IMUL, multiply<asm_imul>, kReads0 | kRegOnly},
+    {CMD_DIV, multiply<asm_div>, kReads0 | kRegOnly},
+    {CMD_IDIV, multiply<asm_idiv>, kReads0 | kRegOnly},
 };
 static_assert(one_row_per_command(kOneOperand));
 constexpr auto kOneOperandEffect = effects_by_code(kOneOperand);
@@ -473,34 +499,48 @@ void eff_popf() { set_computed(R_AX, 0, 0); }
 void eff_lahf() { set_computed(R_AH, 0, 0); }
 
 constexpr CmdEffect kNoOperand[] = {
-    {CMD_AAA, asm_aaa},
-    {CMD_AAS, asm_aas},
-    {CMD_DAA, asm_daa},
-    {CMD_AAD, asm_aad},
-    {CMD_AAM, asm_aam},
-    {CMD_CBW, eff_cbw},
-    {CMD_CWD, eff_cwd},
-    {CMD_POPF, eff_popf},
-    {CMD_LAHF, eff_lahf},
+    {CMD_AAA, asm_aaa, 0},
+    {CMD_AAS, asm_aas, 0},
+    {CMD_DAA, asm_daa, 0},
+    {CMD_AAD, asm_aad, 0},
+    {CMD_AAM, asm_aam, 0},
+    {CMD_CBW, eff_cbw, 0},
+    {CMD_CWD, eff_cwd, 0},
+    {CMD_POPF, eff_popf, 0},
+    {CMD_LAHF, eff_lahf, 0},
 };
 static_assert(one_row_per_command(kNoOperand));
 constexpr auto kNoOperandEffect = effects_by_code(kNoOperand);
 
-void run_effect(Effect e) {
-    if (e) e();
+// The effect of the current instruction by its operand count and command.
+// Two operands change the model only through a register destination, or
+// both ways in XCHG.
+EffectOf effect_of(const Asmcmd& a) {
+    switch (a.argnum) {
+        case 0: return at_code(kNoOperandEffect, a.cmd);
+        case 1: return at_code(kOneOperandEffect, a.cmd);
+        case 2:
+            if (!is_reg(0) && a.cmd != CMD_XCHG) return {};
+            return at_code(kTwoOperandEffect, a.cmd);
+        default: return {};
+    }
+}
+
+// Operand i's value and companion into values[i] and val_info[i] where the
+// effect reads them. A memory operand's address is worked out in any case.
+void take_value(int i, std::uint8_t reads) {
+    const bool read = (reads >> i) & 1;
+    switch (opd(i).mode) {
+        case OP_INDEX: index_address(i); break;
+        case OP_DIRECT: direct_address(i); break;
+        default:
+            if (read) values[i] = getopval(i, val_info[i]);
+            return;
+    }
+    if (read && !(reads & kRegOnly)) values[i] = read_memory(i, val_info[i]);
 }
 
 }  // namespace
-
-void cmd_2() {
-    if (!is_reg(0) && cmd().cmd != CMD_XCHG) return;
-    val_info[2] = valinfo{0, both(val_info[0].prob, val_info[1].prob), cmd().adr};
-    run_effect(at_code(kTwoOperandEffect, cmd().cmd));
-}
-
-void cmd_1() { run_effect(at_code(kOneOperandEffect, cmd().cmd)); }
-
-void cmd_0() { run_effect(at_code(kNoOperandEffect, cmd().cmd)); }
 
 void load_seg_reg(std::uint16_t seg_reg) {
     if (!ismemory(1)) fatal(0, "At eval_lds(): mode = %d '%s' %d", opd(1).mode, __FILE_NAME__, __LINE__);
@@ -516,18 +556,16 @@ void load_seg_reg(std::uint16_t seg_reg) {
 
 void evalcmd() {
     const std::uint8_t argnum = cmd().argnum;
-    if (argnum == 1) values[0] = getopval(0, val_info[0]);
-    if (argnum == 2) {
-        values[1] = getopval(1, val_info[1]);
-        values[0] = getopval(0, val_info[0]);
-    }
+    const EffectOf e = effect_of(cmd());
+    if (argnum == 2) take_value(1, e.reads);
+    if (argnum >= 1) take_value(0, e.reads);
     if (is_data_pass()) {
         DataPass1();
         DetectSure();
     }
-    if (argnum == 0) cmd_0();
-    if (argnum == 1) cmd_1();
-    if (argnum == 2) cmd_2();
+    if (!e.effect) return;
+    if (argnum == 2) val_info[2] = valinfo{0, both(val_info[0].prob, val_info[1].prob), cmd().adr};
+    e.effect();
 }
 
 // INT 21h, by AH as a signed byte.

@@ -20,10 +20,6 @@ std::uint16_t getimmediateval(int i, valinfo& vi);
 std::uint16_t getdirectval(int i, valinfo& vi);
 std::uint16_t getindival(int i, valinfo& vi);
 
-// The effect of an instruction with no, one and two operands.
-void cmd_0();
-void cmd_1();
-void cmd_2();
 // LDS and LES: `seg_reg` is DS or ES.
 void load_seg_reg(std::uint16_t seg_reg);
 
