@@ -41,6 +41,10 @@ void set_taken(std::uint16_t reg, std::uint16_t val, const valinfo& vi) {
     setregval(reg, val, vi.prob, vi.flg, vi.loc);
 }
 
+// Whether a relocated word starts at seg:off: the entry's bit is all that
+// is asked, not its index.
+bool relocated(std::uint16_t seg, std::uint16_t off) { return has_reloc_bit(num::make(seg, off).linear()); }
+
 // The value of a memory operand whose effective address is complete: its
 // segment mark from the relocation table, the word or byte from the image.
 std::uint16_t read_memory(int i, valinfo& vi) {
@@ -49,7 +53,7 @@ std::uint16_t read_memory(int i, valinfo& vi) {
     vi.prob = 0;
     vi.loc = cmd().adr;
     vi.flg = 0;
-    if (relocfind1(seg, off) != kNoIndex) {
+    if (relocated(seg, off)) {
         m.flg |= MF_MEMRELOC;
         vi.flg = 1;
     }
@@ -548,7 +552,7 @@ void load_seg_reg(std::uint16_t seg_reg) {
     mem& m = mem_of(1);
     const std::uint16_t seg = m.eff_addr.seg(), off = m.eff_addr.off();
     const std::uint32_t ptr = readdword(seg, off);
-    if (relocfind1(seg, w16(off + 2u)) != kNoIndex) m.flg |= MF_MEMRELOC_HI;
+    if (relocated(seg, w16(off + 2u))) m.flg |= MF_MEMRELOC_HI;
     const num at = cmd().adr;
     setregval(reg_of(0), w16(ptr), 0, (m.flg & MF_MEMRELOC) ? 1 : 0, at);
     setregval(seg_reg, w16(ptr >> 16), 0, (m.flg & MF_MEMRELOC_HI) ? 1 : 0, at);

@@ -73,7 +73,9 @@ std::uint16_t sign_extend(std::uint8_t b) { return static_cast<std::uint16_t>(st
 
 std::uint16_t word_of(std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint16_t>(lo | (hi << 8)); }
 
-bool relocated(num at) { return relocfind1(at.seg(), at.off()) != kNoIndex; }
+// Whether a relocated word starts at `at`: the entry's bit is all that is
+// asked, not its index.
+bool relocated(num at) { return has_reloc_bit(at.linear()); }
 
 // The number text in strnum; `end` is set to its terminating zero.
 char* format_num(std::uint16_t i, char*& end) {
