@@ -94,17 +94,7 @@ void eval_reset() {
     EffAddrLoc = num{};
 }
 
-std::uint16_t getregval(std::uint16_t reg, valinfo& vi) {
-    if (is_word_reg(reg)) {
-        const Regval& c = regval[reg];
-        vi = valinfo{c.flg, static_cast<std::uint8_t>(c.prob[V_LO] == 1 && c.prob[V_HI] == 1), c.loc[V_WORD]};
-        return c.v.w;
-    }
-    if (reg <= R_BP) {
-        const Regval& c = regval[reg];
-        vi = valinfo{c.flg, c.prob[V_LO], c.loc[V_LO]};
-        return c.v.w;
-    }
+std::uint16_t getregval_byte(std::uint16_t reg, valinfo& vi) {
     if (is_low_byte(reg) || is_high_byte(reg)) {
         const Regval& c = regval[reg & 0x0F];
         const int half = is_low_byte(reg) ? V_LO : V_HI;

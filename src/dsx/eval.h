@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "dsx/dsx.h"
 #include "dsx/num.h"
 
 namespace dsx {
@@ -85,7 +86,22 @@ extern num EffAddrLoc;
 void eval_reset();
 
 // The value of a register (byte registers sign-extended) and its companion.
-std::uint16_t getregval(std::uint16_t reg, valinfo& vi);
+// Inline for the segment, index and word registers, which most operands and
+// every indexed address name; the byte registers out of line.
+std::uint16_t getregval_byte(std::uint16_t reg, valinfo& vi);
+inline std::uint16_t getregval(std::uint16_t reg, valinfo& vi) {
+    if (reg <= R_BP) {  // one certainty and one origin for the word
+        const Regval& c = regval[reg];
+        vi = valinfo{c.flg, c.prob[V_LO], c.loc[V_LO]};
+        return c.v.w;
+    }
+    if (reg >= R_AX && reg <= R_DX) {
+        const Regval& c = regval[reg];
+        vi = valinfo{c.flg, static_cast<std::uint8_t>(c.prob[V_LO] == 1 && c.prob[V_HI] == 1), c.loc[V_WORD]};
+        return c.v.w;
+    }
+    return getregval_byte(reg, vi);
+}
 // Sets a register; a segment register also gets its assumption.
 void setregval(std::uint16_t reg, std::uint16_t val, std::uint8_t prob, std::uint8_t flg, num loc);
 
