@@ -73,6 +73,21 @@ std::uint16_t sign_extend(std::uint8_t b) { return static_cast<std::uint16_t>(st
 
 std::uint16_t word_of(std::uint8_t lo, std::uint8_t hi) { return static_cast<std::uint16_t>(lo | (hi << 8)); }
 
+// A word of the instruction, low byte first. Both bytes at once where the
+// byte reader lets each through at once (no fault so far, no location at
+// either, both inside the segment's file bytes, so that the offset does not
+// carry); otherwise byte by byte through it, with its checks.
+std::uint16_t get_word() {
+    const num at = cur_addr;
+    if (read_fault.code == 0 && at.off() + 1u < cur_seg.s.infile && locnext.p != at && locnext.p.ul != at.ul + 1) {
+        const std::uint8_t* p = mem_at(at);
+        cur_addr.ul = at.ul + 2;
+        return word_of(p[0], p[1]);
+    }
+    const std::uint8_t lo = getopcode();
+    return word_of(lo, getopcode());
+}
+
 // Whether a relocated word starts at `at`: the entry's bit is all that is
 // asked, not its index.
 bool relocated(num at) { return has_reloc_bit(at.linear()); }
@@ -161,31 +176,27 @@ void getdisp(int opnum, unsigned wb) {
     if (wb != SZ_BYTE && wb != SZ_WORD) fatal(0, "At getdisp(): wb = %d", wb);
     mem& m = mem_of(opnum);
     m.loc = cur_addr;
-    const std::uint8_t lo = getopcode();
-    std::uint8_t hi = 0;
-    if (wb == SZ_WORD)
-        hi = getopcode();
-    else
-        m.flg |= MF_DISP8;
-    m.disp.set_off(word_of(lo, hi));
+    if (wb == SZ_WORD) {
+        m.disp.set_off(get_word());
+        return;
+    }
+    m.flg |= MF_DISP8;
+    m.disp.set_off(getopcode());
 }
 
 void getimmediate(int opnum, unsigned wb) {
     if (wb != SZ_BYTE && wb != SZ_WORD && wb != SZ_DWORD) fatal(0, "At getimmediate(): wb = %d", wb);
     mem& m = mem_of(opnum);
     m.loc = cur_addr;
-    const std::uint8_t lo = getopcode();
     if (wb == SZ_BYTE) {
-        m.disp.set_off(lo);
+        m.disp.set_off(getopcode());
         m.flg |= MF_IMM8;
         return;
     }
-    const std::uint16_t off = word_of(lo, getopcode());
-    m.disp.set_off(off);
+    m.disp.set_off(get_word());
     if (relocated(m.loc)) m.flg |= MF_SEGVAL;
     if (wb == SZ_WORD) return;
-    const std::uint8_t seg_lo = getopcode();
-    m.disp.set_seg(word_of(seg_lo, getopcode()));
+    m.disp.set_seg(get_word());
     if (relocated(num::make(m.loc.seg(), static_cast<std::uint16_t>(m.loc.off() + 2)))) m.flg |= MF_SEGVAL_HI;
 }
 

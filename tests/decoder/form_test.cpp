@@ -291,6 +291,32 @@ TEST(DecoderForms, OperandBytesPassTheLocationAndSegmentChecks) {
     EXPECT_EQ(decode(hex("B8 34"), kOrg, kOrg + 3).rc, dsx::RC_OUT_OF_FILE);
 }
 
+// A word operand (an immediate, a displacement, a direct address, a call
+// target, both words of a far pointer) is read a word at a time where it
+// can be: a location at either of its bytes still abandons the instruction,
+// and so does the end of the file's bytes before either of them.
+TEST(DecoderForms, WordOperandsStopAtALocationOrTheFileEndAtEitherByte) {
+    for (const char* text : {"B8 34 12", "8B 87 34 12", "A1 34 12", "E8 34 12", "9A 34 12 78 56"}) {
+        const Bytes bytes = hex(text);
+        const unsigned first = bytes[0] == 0x8B ? 2 : 1;  // the first operand byte
+        for (unsigned at = first; at < bytes.size(); ++at) {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(at));
+            setup(M, 3, dsx::FT_COM, 1);
+            dsx::lbldef(kSeg, static_cast<std::uint16_t>(kOrg + at), 0, 3);
+            dsx::locgetnext(0);
+            EXPECT_EQ(decode(bytes).rc, dsx::RC_LOC_INSIDE);
+            setup(L);
+            const Bytes cut(bytes.begin(), bytes.begin() + at);
+            EXPECT_EQ(decode(cut, kOrg, kOrg + 8).rc, dsx::RC_OUT_OF_FILE);
+        }
+        SCOPED_TRACE(text);
+        setup(L);
+        const Decoded d = decode(bytes);
+        EXPECT_EQ(d.rc, 0);
+        EXPECT_EQ(d.len, bytes.size());
+    }
+}
+
 struct DiscoveryCase {
     const char* bytes;
     int pass;
