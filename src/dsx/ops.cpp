@@ -133,6 +133,9 @@ std::uint16_t effective_segreg(std::uint16_t def_seg) {
 
 void geteffectiveseg(int opnum, std::uint16_t def_seg) {
     const std::uint16_t reg = effective_segreg(def_seg);
+    // clear_asmcmd gave both operands DS's value and certainty, and decoding
+    // changes no register before the memory operands are read.
+    if (reg == R_DS) return;
     mem& m = mem_of(opnum);
     m.eff_addr.set_seg(getsegval(reg));
     m.eff_seg_prob = getsegprob(reg);
