@@ -102,6 +102,7 @@ inline std::uint16_t getregval(std::uint16_t reg, valinfo& vi) {
     }
     return getregval_byte(reg, vi);
 }
+
 // Sets a register; a segment register also gets its assumption.
 void setregval(std::uint16_t reg, std::uint16_t val, std::uint8_t prob, std::uint8_t flg, num loc);
 

@@ -2,7 +2,8 @@
 // evalcmd reads the operand values from the register model and applies the
 // instruction's effect to it (registers, the value stack, segment registers
 // and their assumptions). The effects are tables by command code, one row
-// per command. Also the decoder's hook at INT 21h: a certain program end
+// per command, which names the operand values the effect reads: only those
+// are read. Also the decoder's hook at INT 21h: a certain program end
 // ends the run of code, and setting an interrupt vector defines the handler
 // as a procedure.
 #include "dsx/evalasm.h"
