@@ -148,7 +148,7 @@ struct Asmcmd {
     std::uint8_t dbg = 0;       // in-use mark
     std::uint8_t fixup = 0;     // nop lines the listing adds after the instruction
     std::uint8_t fixup_typ = 0; // fixup bits
-    char frmt[kFrmtSize] = {};  // byte layout for the hex column, last pass only (last: see clear_asmcmd)
+    char frmt[kFrmtSize] = {};  // byte layout for the hex column, last pass of a .LST only (last: see clear_asmcmd)
 };
 
 // An instruction byte with its two views: code0 for the first byte (w and

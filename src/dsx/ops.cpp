@@ -111,7 +111,7 @@ char* format_num(std::uint16_t i, char*& end) {
 void ops_reset() { std::memset(strnum, 0, sizeof strnum); }
 
 void addfrmt(std::string_view text) {
-    if (!is_last_pass()) return;
+    if (!is_last_pass() || options.outformat != OUT_LST) return;
     Asmcmd& a = *asmcmd_ptr;
     const std::size_t n = std::min<std::size_t>(text.size(), kFrmtSize - 1 - a.frmt_len);
     std::memcpy(a.frmt + a.frmt_len, text.data(), n);

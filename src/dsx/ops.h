@@ -10,7 +10,8 @@
 
 namespace dsx {
 
-// Appends a piece of byte-layout text to the current record (last pass only).
+// Appends a piece of byte-layout text to the current record: in the last
+// pass of a .LST listing only, whose hex column is the one reader.
 void addfrmt(std::string_view text);
 // Reads a ModR/M byte into opcode[1].
 void read_modrm();
