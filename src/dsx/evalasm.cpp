@@ -18,6 +18,7 @@
 #include "dsx/file.h"
 #include "dsx/loc.h"
 #include "dsx/main.h"
+#include "dsx/ops.h"
 #include "dsx/pass.h"
 #include "dsx/reloc.h"
 
@@ -42,10 +43,6 @@ void set_taken(std::uint16_t reg, std::uint16_t val, const valinfo& vi) {
     setregval(reg, val, vi.prob, vi.flg, vi.loc);
 }
 
-// Whether a relocated word starts at seg:off: the entry's bit is all that
-// is asked, not its index.
-bool relocated(std::uint16_t seg, std::uint16_t off) { return has_reloc_bit(num::make(seg, off).linear()); }
-
 // The value of a memory operand whose effective address is complete: its
 // segment mark from the relocation table, the word or byte from the image.
 std::uint16_t read_memory(int i, valinfo& vi) {
@@ -54,7 +51,7 @@ std::uint16_t read_memory(int i, valinfo& vi) {
     vi.prob = 0;
     vi.loc = cmd().adr;
     vi.flg = 0;
-    if (relocated(seg, off)) {
+    if (relocated(m.eff_addr)) {
         m.flg |= MF_MEMRELOC;
         vi.flg = 1;
     }
@@ -553,7 +550,7 @@ void load_seg_reg(std::uint16_t seg_reg) {
     mem& m = mem_of(1);
     const std::uint16_t seg = m.eff_addr.seg(), off = m.eff_addr.off();
     const std::uint32_t ptr = readdword(seg, off);
-    if (relocated(seg, w16(off + 2u))) m.flg |= MF_MEMRELOC_HI;
+    if (relocated(num::make(seg, w16(off + 2u)))) m.flg |= MF_MEMRELOC_HI;
     const num at = cmd().adr;
     setregval(reg_of(0), w16(ptr), 0, (m.flg & MF_MEMRELOC) ? 1 : 0, at);
     setregval(seg_reg, w16(ptr >> 16), 0, (m.flg & MF_MEMRELOC_HI) ? 1 : 0, at);

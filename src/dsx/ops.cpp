@@ -88,10 +88,6 @@ std::uint16_t get_word() {
     return word_of(lo, getopcode());
 }
 
-// Whether a relocated word starts at `at`: the entry's bit is all that is
-// asked, not its index.
-bool relocated(num at) { return has_reloc_bit(at.linear()); }
-
 // The number text in strnum; `end` is set to its terminating zero.
 char* format_num(std::uint16_t i, char*& end) {
     static constexpr char kDigits[] = "0123456789ABCDEF";

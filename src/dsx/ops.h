@@ -8,7 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dsx/num.h"
+#include "dsx/reloc.h"
+
 namespace dsx {
+
+// Whether a relocated word starts at `at` (an immediate, a far pointer's
+// word, a memory operand's word): the entry's bit is all that is asked, not
+// its index.
+inline bool relocated(num at) { return has_reloc_bit(at.linear()); }
 
 // Appends a piece of byte-layout text to the current record: in the last
 // pass of a .LST listing only, whose hex column is the one reader.
