@@ -23,8 +23,8 @@ int SP_bottom = 0;
 assume AssumeVec[4];
 std::uint16_t LastSegReg = kNoSegReg;
 
-std::uint16_t values[3];
-valinfo val_info[3];
+std::uint16_t values[2];
+valinfo val_info[2];
 num EffAddrLoc;
 
 namespace {
@@ -87,10 +87,8 @@ void eval_reset() {
     for (valstack& e : val_stack) e = valstack{};
     for (assume& a : AssumeVec) a = assume{0, kAssumeNothing};
     LastSegReg = kNoSegReg;
-    for (int i = 0; i < 3; ++i) {
-        values[i] = 0;
-        val_info[i] = valinfo{};
-    }
+    for (std::uint16_t& v : values) v = 0;
+    for (valinfo& vi : val_info) vi = valinfo{};
     EffAddrLoc = num{};
 }
 

@@ -75,11 +75,10 @@ extern int SP_bottom;  // the oldest entry
 extern assume AssumeVec[4];
 extern std::uint16_t LastSegReg;
 
-// The values of the current instruction's operands and of its result
-// (index 0 operand 0, 1 operand 1, 2 the result), and the origin of the
-// effective offset of its memory operand.
-extern std::uint16_t values[3];
-extern valinfo val_info[3];
+// The values of the current instruction's operands (index 0 operand 0, 1
+// operand 1), and the origin of the effective offset of its memory operand.
+extern std::uint16_t values[2];
+extern valinfo val_info[2];
 extern num EffAddrLoc;
 
 // Puts the whole model back to its state at program start.

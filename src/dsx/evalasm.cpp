@@ -376,16 +376,16 @@ constexpr auto effects_by_code(const CmdEffect (&rows)[N]) {
 bool is_reg(int i) { return opd(i).mode == OP_REG; }
 std::uint16_t reg_of(int i) { return opd(i).op.reg; }
 
-// --- Two operands: operand 0 is a register (but for XCHG); val_info[2].prob
-// holds the combined certainty of both operands.
+// --- Two operands: operand 0 is a register (but for XCHG).
 
 using Calc = std::uint16_t (*)(std::uint16_t, std::uint16_t, std::uint8_t);
 
-// Operand 0 takes calc(value 0, value 1); `certain` false: the result
-// depends on the carry, which is not modelled, and is never certain.
+// Operand 0 takes calc(value 0, value 1), certain when both are; `certain`
+// false: the result depends on the carry, which is not modelled, and is
+// never certain.
 template <Calc calc, bool certain>
 void binary() {
-    const std::uint8_t prob = certain ? val_info[2].prob : std::uint8_t{0};
+    const std::uint8_t prob = certain ? both(val_info[0].prob, val_info[1].prob) : std::uint8_t{0};
     set_computed(reg_of(0), calc(values[0], values[1], cmd().size), prob);
 }
 
@@ -464,8 +464,9 @@ void multiply() {
 void eff_push() { eval_push(values[0], val_info[0].prob, val_info[0].flg, val_info[0].loc); }
 
 void eff_pop() {
-    const std::uint16_t v = eval_pop(val_info[2]);
-    if (is_reg(0)) set_taken(reg_of(0), v, val_info[2]);
+    valinfo vi;
+    const std::uint16_t v = eval_pop(vi);
+    if (is_reg(0)) set_taken(reg_of(0), v, vi);
 }
 
 constexpr CmdEffect kOneOperand[] = {
@@ -565,9 +566,7 @@ void evalcmd() {
         DataPass1();
         DetectSure();
     }
-    if (!e.effect) return;
-    if (argnum == 2) val_info[2] = valinfo{0, both(val_info[0].prob, val_info[1].prob), cmd().adr};
-    e.effect();
+    if (e.effect) e.effect();
 }
 
 // INT 21h, by AH as a signed byte.
