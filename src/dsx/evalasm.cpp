@@ -122,26 +122,6 @@ void index_address(int i) {
 
 }  // namespace
 
-std::uint16_t getdirectval(int i, valinfo& vi) {
-    direct_address(i);
-    return read_memory(i, vi);
-}
-
-std::uint16_t getindival(int i, valinfo& vi) {
-    index_address(i);
-    return read_memory(i, vi);
-}
-
-std::uint16_t getopval(int i, valinfo& vi) {
-    switch (opd(i).mode) {
-        case OP_REG: return getregval(opd(i).op.reg, vi);
-        case OP_INDEX: return getindival(i, vi);
-        case OP_DIRECT: return getdirectval(i, vi);
-        case OP_IMM: return getimmediateval(i, vi);
-        default: return 0;  // a code target has no value
-    }
-}
-
 // --- Arithmetic helpers --------------------------------------------------------
 
 namespace {
@@ -529,6 +509,16 @@ EffectOf effect_of(const Asmcmd& a) {
     }
 }
 
+// The value of a register or an immediate operand; a code target's is 0,
+// its companion left as it was.
+std::uint16_t value_of(int i, valinfo& vi) {
+    switch (opd(i).mode) {
+        case OP_REG: return getregval(opd(i).op.reg, vi);
+        case OP_IMM: return getimmediateval(i, vi);
+        default: return 0;
+    }
+}
+
 // Operand i's value and companion into values[i] and val_info[i] where the
 // effect reads them. A memory operand's address is worked out in any case.
 void take_value(int i, std::uint8_t reads) {
@@ -537,7 +527,7 @@ void take_value(int i, std::uint8_t reads) {
         case OP_INDEX: index_address(i); break;
         case OP_DIRECT: direct_address(i); break;
         default:
-            if (read) values[i] = getopval(i, val_info[i]);
+            if (read) values[i] = value_of(i, val_info[i]);
             return;
     }
     if (read && !(reads & kRegOnly)) values[i] = read_memory(i, val_info[i]);

@@ -13,12 +13,8 @@
 
 namespace dsx {
 
-// The value of operand i by its mode; a code-target operand gives 0 and
-// leaves vi as it was.
-std::uint16_t getopval(int i, valinfo& vi);
+// The value of immediate operand i and its companion.
 std::uint16_t getimmediateval(int i, valinfo& vi);
-std::uint16_t getdirectval(int i, valinfo& vi);
-std::uint16_t getindival(int i, valinfo& vi);
 
 // LDS and LES: `seg_reg` is DS or ES.
 void load_seg_reg(std::uint16_t seg_reg);
