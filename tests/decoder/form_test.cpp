@@ -295,10 +295,17 @@ TEST(DecoderForms, OperandBytesPassTheLocationAndSegmentChecks) {
 // target, both words of a far pointer) is read a word at a time where it
 // can be: a location at either of its bytes still abandons the instruction,
 // and so does the end of the file's bytes before either of them.
+struct WordOperandCase {
+    const char* text;
+    unsigned first;  // the first operand byte
+};
+constexpr WordOperandCase kWordOperands[] = {
+    {"B8 34 12", 1}, {"8B 87 34 12", 2}, {"A1 34 12", 1}, {"E8 34 12", 1}, {"9A 34 12 78 56", 1},
+};
+
 TEST(DecoderForms, WordOperandsStopAtALocationOrTheFileEndAtEitherByte) {
-    for (const char* text : {"B8 34 12", "8B 87 34 12", "A1 34 12", "E8 34 12", "9A 34 12 78 56"}) {
+    for (const auto& [text, first] : kWordOperands) {
         const Bytes bytes = hex(text);
-        const unsigned first = bytes[0] == 0x8B ? 2 : 1;  // the first operand byte
         for (unsigned at = first; at < bytes.size(); ++at) {
             SCOPED_TRACE(std::string(text) + " at " + std::to_string(at));
             setup(M, 3, dsx::FT_COM, 1);
