@@ -304,11 +304,18 @@ bool in_current_run(num at) {
 
 namespace {
 
+// Tests every entry but the end marker once, in table order (a test may
+// update the entry, or count its calls); entries are moved only after the
+// first one dropped.
 template <class T, class Good>
 void locresetlst(std::vector<T>& tab, std::uint16_t& total, Good fgood) {
-    std::size_t keep = 0;
-    for (std::size_t i = 0; i < tab.size(); ++i) {
-        const bool marker = i + 1 == tab.size();
+    const std::size_t n = tab.size();
+    std::size_t i = 0;
+    while (i + 1 < n && fgood(tab[i])) ++i;
+    std::size_t keep = i;
+    if (i + 1 < n) ++i;  // tab[i] is dropped
+    for (; i < n; ++i) {
+        const bool marker = i + 1 == n;
         if (marker || fgood(tab[i])) tab[keep++] = tab[i];
     }
     tab.resize(keep);
