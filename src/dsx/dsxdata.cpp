@@ -850,14 +850,23 @@ void take_table(std::uint16_t seg, Seg_Tab& t, std::uint32_t off, std::uint32_t 
     }
 }
 
-// The first two tests of table_run's loop for the word at q (q + 1 below
-// FFFFh): no code byte under it, and a variable where it points. Nearly
-// every word of a segment fails them.
-bool may_be_entry(const std::uint8_t* bytes, const Seg_Tab& t, std::uint32_t q) {
-    if (t.code[q] || t.code[q + 1]) return false;
-    const auto w = static_cast<std::uint16_t>(bytes[q] | (bytes[q + 1] << 8));
-    return var_of(map_get(t, w)) != VAR_NONE;
-}
+// The first two tests of table_run's loop for a word (q + 1 below FFFFh):
+// a variable where it points, and no code byte under it. Nearly every word
+// of a segment fails the first, which reads the map's words in place.
+struct EntryTest {
+    const std::uint8_t* bytes;
+    const Seg_Tab& t;
+    const std::uint16_t* map = t.map.data();
+    std::size_t map_words = t.map.size();
+
+    bool operator()(std::uint32_t q) const {
+        const unsigned w = bytes[q] | (bytes[q + 1] << 8);
+        if (w / 4 >= map_words) return false;
+        const unsigned type = (map[w / 4] >> (4 * (w & 3))) & 0xF;
+        if (type == VAR_NONE || type == VAR_SURE_CONST) return false;
+        return !t.code[q] && !t.code[q + 1];
+    }
+};
 
 // Two or more addresses of texts in a row outside the code are a table of
 // messages (one is as likely a number that happens to match).
@@ -865,11 +874,11 @@ void find_pointer_tables(std::uint16_t seg, Seg_Tab& t) {
     const std::uint32_t end = DataEnd(seg);
     std::uint32_t off = is_com() ? kComLowArea : 0;
     if (const Segtab* s = segfind(seg); s && s->start.off() > off) off = s->start.off();
-    const std::uint8_t* bytes = mem_at(num::make(seg, 0));
+    const EntryTest may_be_entry{mem_at(num::make(seg, 0)), t};
     while (off + 4 <= end) {
         // A run of two words or more needs both of its first two words to
         // pass; where one fails, table_run would stop before its second.
-        if (!may_be_entry(bytes, t, off) || !may_be_entry(bytes, t, off + 2)) {
+        if (!may_be_entry(off) || !may_be_entry(off + 2)) {
             ++off;
             continue;
         }
