@@ -538,8 +538,15 @@ std::size_t loc_drop_unreached() {
     collect_locations(all);
     std::vector<Reach>& locs = all.locs;
     std::vector<std::size_t> target(pass_refs.size()), run_first(pass_runs.size());
-    for (std::size_t r = 0; r < pass_runs.size(); ++r)
-        run_first[r] = first_alive(locs, first_at_or_after(locs, pass_runs[r].from), pass_runs[r]);
+    // The runs come in address order: the first location of each is found
+    // walking on from the last one's.
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < pass_runs.size(); ++r) {
+        const num from = pass_runs[r].from;
+        if (r > 0 && from < pass_runs[r - 1].from) at = first_at_or_after(locs, from);
+        while (at < locs.size() && locs[at].addr < from) ++at;
+        run_first[r] = first_alive(locs, at, pass_runs[r]);
+    }
     const auto reached = [&](const RefEdge& e) {
         const std::size_t f = run_first[e.run()];
         return !pass_runs[e.run()].data || (f != kNoEntry && locs[f].addr <= e.at);
