@@ -8,6 +8,7 @@
 #include "dsx/dsxdata.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -859,8 +860,18 @@ struct EntryTest {
     const std::uint16_t* map = t.map.data();
     std::size_t map_words = t.map.size();
 
+    // The little-endian word at q, one load on a little-endian host.
+    unsigned word_at(std::uint32_t q) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint16_t w;
+            std::memcpy(&w, bytes + q, sizeof w);
+            return w;
+        }
+        return bytes[q] | (bytes[q + 1] << 8);
+    }
+
     bool operator()(std::uint32_t q) const {
-        const unsigned w = bytes[q] | (bytes[q + 1] << 8);
+        const unsigned w = word_at(q);
         if (w / 4 >= map_words) return false;
         const unsigned type = (map[w / 4] >> (4 * (w & 3))) & 0xF;
         if (type == VAR_NONE || type == VAR_SURE_CONST) return false;
