@@ -135,29 +135,40 @@ bool place(const Asmcmd& a, const operand& o, std::uint16_t& seg, std::uint16_t&
     return segment_at(static_cast<std::uint32_t>(getsegval(reg)) * 16u + off, seg, off);
 }
 
-// What an instruction does to the loaded registers, by its command: the
-// registers it names change (its destination, both operands of XCHG), none
-// or any change (it changes registers it does not name: AX and DX, the
-// string registers, the count); a MOV may load one, a PUSH may make a far
-// return address, a CALL may change any for the instruction after it.
-enum class Note : std::uint8_t { Named, Both, Nothing, Any, Mov, Push, Call };
+// What an instruction does to the loaded registers, by its command, as
+// bits: the registers it names change (its destination, or both operands
+// of XCHG), or any change (it changes registers it does not name: AX and
+// DX, the string registers, the count); a MOV may load one, a PUSH may make
+// a far return address, a CALL may change any for the instruction after it.
+// Tested bit by bit rather than dispatched on: an indirect jump on the
+// command for every instruction is mispredicted often.
+enum : std::uint8_t {
+    kForgetDest = 1, kForgetBoth = 2, kForgetAll = 4, kLoadsWord = 8, kFarReturn = 16, kIsCall = 32,
+};
 
 // By command code, one read per instruction of every pass but the last.
+// A command that names none of these changes its destination.
 constexpr auto kNotes = [] {
-    std::array<Note, kMaxCmd + 1> n{};
+    std::array<std::uint8_t, kMaxCmd + 1> n{};
+    n.fill(kForgetDest);
     for (const std::int16_t c : {CMD_MUL, CMD_IMUL, CMD_DIV, CMD_IDIV, CMD_CBW, CMD_CWD, CMD_IN, CMD_LAHF,
                                  CMD_XLAT, CMD_AAA, CMD_AAS, CMD_DAA, CMD_DAS, CMD_AAM, CMD_AAD, CMD_MOVSB,
                                  CMD_MOVSW, CMD_CMPSB, CMD_CMPSW, CMD_SCASB, CMD_SCASW, CMD_LODSB, CMD_LODSW,
                                  CMD_STOSB, CMD_STOSW, CMD_LOOP, CMD_LOOPZ, CMD_LOOPNZ, CMD_INT, CMD_LODS,
                                  CMD_STOS, CMD_SCAS, CMD_POPF})
-        n[static_cast<std::size_t>(c)] = Note::Any;
-    for (const std::int16_t c : {CMD_CMP, CMD_TEST, CMD_OUT, CMD_JMP}) n[static_cast<std::size_t>(c)] = Note::Nothing;
-    n[CMD_XCHG] = Note::Both;
-    n[CMD_MOV] = Note::Mov;
-    n[CMD_PUSH] = Note::Push;
-    n[CMD_CALL] = Note::Call;
+        n[static_cast<std::size_t>(c)] = kForgetAll;
+    for (const std::int16_t c : {CMD_CMP, CMD_TEST, CMD_OUT, CMD_JMP}) n[static_cast<std::size_t>(c)] = 0;
+    n[CMD_XCHG] = kForgetBoth;
+    n[CMD_MOV] = kForgetDest | kLoadsWord;
+    n[CMD_PUSH] = kFarReturn;
+    n[CMD_CALL] = kIsCall;
     return n;
 }();
+
+// A code outside the table changes its destination, as before.
+std::uint8_t notes_of(std::int16_t cmd) {
+    return cmd >= 0 && cmd <= kMaxCmd ? kNotes[static_cast<std::size_t>(cmd)] : std::uint8_t{kForgetDest};
+}
 
 // Which slot is cleared is chosen without a branch on the operand's mode,
 // which no predictor guesses well.
@@ -224,23 +235,18 @@ void jmptab_reset() {
 
 void note_code_addresses() {
     const Asmcmd& a = *asmcmd_ptr;
-    const Note n = at_code(kNotes, a.cmd);
+    const std::uint8_t n = notes_of(a.cmd);
     // What was loaded before a jump away is not known where the walk goes on.
     // (A call's own register is read by the table reader after this.)
     if (a.adr != expected || after_call) loaded_valid = 0;
     expected = cur_addr;
-    after_call = n == Note::Call;
-    switch (n) {
-        case Note::Named: forget_operands(a, std::min<int>(a.argnum, 1)); break;
-        case Note::Both: forget_operands(a, a.argnum); break;
-        case Note::Any: loaded_valid = 0; break;
-        case Note::Mov:
-            forget_operands(a, std::min<int>(a.argnum, 1));
-            note_load(a);
-            break;
-        case Note::Push: note_far_return(a); break;
-        case Note::Nothing: case Note::Call: break;
-    }
+    after_call = (n & kIsCall) != 0;
+    if (n & (kForgetDest | kForgetBoth))
+        forget_operands(a, (n & kForgetBoth) ? a.argnum : std::min<int>(a.argnum, 1));
+    else if (n & kForgetAll)
+        loaded_valid = 0;
+    if (n & kLoadsWord) note_load(a);
+    if (n & kFarReturn) note_far_return(a);
 }
 
 void setjmptab() {
