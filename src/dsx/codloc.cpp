@@ -50,12 +50,25 @@ void after_insert(TabInfo& info, std::size_t pos, num key) {
     }
 }
 
+// A bit, by a hash of the address, for every address a table has held
+// since the run began: a lookup whose bit is clear finds nothing without
+// searching (most of the listing's questions whether a procedure lies at an
+// address find none). Entries taken out leave their bits, which only send a
+// lookup on to the search.
+using KeyFilter = std::array<std::uint64_t, 512>;
+KeyFilter lbl_held{}, prc_held{};
+
+std::uint32_t filter_bit(num key) { return (key.ul * 0x9E3779B1u) >> 17; }
+void note_held(KeyFilter& f, num key) { f[filter_bit(key) / 64] |= std::uint64_t{1} << (filter_bit(key) % 64); }
+bool maybe_held(const KeyFilter& f, num key) { return (f[filter_bit(key) / 64] >> (filter_bit(key) % 64)) & 1u; }
+
 std::size_t lblins(num key, std::size_t pos) {
     if (!tab_room(lblinfo.max, lblinfo.total))
         fatal_1(0, " Too many labels [%d>=%d], Addr = %Fp\n", lblinfo.total, lblinfo.max, key.ul);
     Lbltab e;
     e.n = key;
     lbltab.insert(lbltab.begin() + static_cast<std::ptrdiff_t>(pos), e);
+    note_held(lbl_held, key);
     ++lblinfo.total;
     after_insert(lblinfo, pos, key);
     return pos;
@@ -68,6 +81,7 @@ std::size_t prcins(num key, std::size_t pos) {
     e.n = key;
     e.end = key.off();
     prctab.insert(prctab.begin() + static_cast<std::ptrdiff_t>(pos), e);
+    note_held(prc_held, key);
     ++prcinfo.total;
     after_insert(prcinfo, pos, key);
     return pos;
@@ -139,6 +153,8 @@ void codloc_reset() {
     lblinfo = prcinfo = TabInfo{};
     lbl_hint.fill(0);
     prc_hint.fill(0);
+    lbl_held.fill(0);
+    prc_held.fill(0);
     cur_prc = curproc{};
     Proc_flag = 1;
     ready = false;
@@ -151,6 +167,8 @@ void codloc_init(unsigned maxl, unsigned maxp) {
     pend.n = kEndMarker;
     lbltab.assign(1, lend);
     prctab.assign(1, pend);
+    note_held(lbl_held, kEndMarker);
+    note_held(prc_held, kEndMarker);
     lbltab.reserve(maxl);
     prctab.reserve(maxp);
     lblinfo = TabInfo{static_cast<std::uint16_t>(maxl), 1, 0};
@@ -219,20 +237,32 @@ Prctab* prcfind(std::uint16_t seg, std::uint16_t off) {
 std::uint16_t lblfind1(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At lblfind %d '%s'", __LINE__, __FILE_NAME__);
     const num key = num::make(seg, off);
+    if (!maybe_held(lbl_held, key)) {
+        locfound = 0;
+        return 0xFFFF;
+    }
     const std::size_t i =
         hinted(lbltab, lbl_hint, key, [key] { return locbsearch(key, lbltab.data(), lbltab.size(), key_of<Lbltab>, nullfun); });
     return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
 }
 
 std::uint16_t lblfind1_near(std::uint16_t seg, std::uint16_t off) {
-    const std::size_t i =
-        locbsearch_near(num::make(seg, off), lbltab.data(), lbltab.size(), lblinfo.next, key_of<Lbltab>, nullfun);
+    const num key = num::make(seg, off);
+    if (!maybe_held(lbl_held, key)) {
+        locfound = 0;
+        return 0xFFFF;
+    }
+    const std::size_t i = locbsearch_near(key, lbltab.data(), lbltab.size(), lblinfo.next, key_of<Lbltab>, nullfun);
     return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
 }
 
 std::uint16_t prcfind1(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At prcfind %d '%s'", __LINE__, __FILE_NAME__);
     const num key = num::make(seg, off);
+    if (!maybe_held(prc_held, key)) {
+        locfound = 0;
+        return 0xFFFF;
+    }
     const std::size_t i =
         hinted(prctab, prc_hint, key, [key] { return locbsearch(key, prctab.data(), prctab.size(), key_of<Prctab>, nullfun); });
     return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);

@@ -8,6 +8,7 @@
 #include "dsx/dsxdata.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -850,13 +851,48 @@ void take_table(std::uint16_t seg, Seg_Tab& t, std::uint32_t off, std::uint32_t 
     }
 }
 
+// The first two tests of table_run's loop for a word (q + 1 below FFFFh):
+// a variable where it points, and no code byte under it. Nearly every word
+// of a segment fails the first, which reads the map's words in place.
+struct EntryTest {
+    const std::uint8_t* bytes;
+    const Seg_Tab& t;
+    const std::uint16_t* map = t.map.data();
+    std::size_t map_words = t.map.size();
+
+    // The little-endian word at q, one load on a little-endian host.
+    unsigned word_at(std::uint32_t q) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint16_t w;
+            std::memcpy(&w, bytes + q, sizeof w);
+            return w;
+        }
+        return bytes[q] | (bytes[q + 1] << 8);
+    }
+
+    bool operator()(std::uint32_t q) const {
+        const unsigned w = word_at(q);
+        if (w / 4 >= map_words) return false;
+        const unsigned type = (map[w / 4] >> (4 * (w & 3))) & 0xF;
+        if (type == VAR_NONE || type == VAR_SURE_CONST) return false;
+        return !t.code[q] && !t.code[q + 1];
+    }
+};
+
 // Two or more addresses of texts in a row outside the code are a table of
 // messages (one is as likely a number that happens to match).
 void find_pointer_tables(std::uint16_t seg, Seg_Tab& t) {
     const std::uint32_t end = DataEnd(seg);
     std::uint32_t off = is_com() ? kComLowArea : 0;
     if (const Segtab* s = segfind(seg); s && s->start.off() > off) off = s->start.off();
+    const EntryTest may_be_entry{mem_at(num::make(seg, 0)), t};
     while (off + 4 <= end) {
+        // A run of two words or more needs both of its first two words to
+        // pass; where one fails, table_run would stop before its second.
+        if (!may_be_entry(off) || !may_be_entry(off + 2)) {
+            ++off;
+            continue;
+        }
         const std::uint32_t n = table_run(seg, t, off, end);
         if (n < 2) {
             ++off;

@@ -4,6 +4,7 @@
 #include "dsx/dsxtab.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "common/console.h"
@@ -49,18 +50,21 @@ std::size_t segins(num key, std::size_t pos) {
     return pos;
 }
 
-// The entry the last search found: most searches ask for the same segment
-// again (the current one, the data segment of the operands). Entries are
+// The entries the last two searches found: most searches ask for one of
+// two segments again (the current one and the data segment of the
+// operands, or the target of a far call and the caller's). Entries are
 // unique by segment, so an entry that holds the segment is its entry.
-std::size_t last_found = kNoEntry;
+std::array<std::size_t, 2> last_found{kNoEntry, kNoEntry};
 
 std::size_t search(std::uint16_t seg) {
-    if (last_found < segtab.size() && segtab[last_found].start.seg() == seg) {
-        locfound = 1;
-        return last_found;
+    for (const std::size_t k : last_found) {
+        if (k < segtab.size() && segtab[k].start.seg() == seg) {
+            locfound = 1;
+            return k;
+        }
     }
     const std::size_t i = locbsearch(num::make(0, seg), segtab.data(), segtab.size(), key_of, nullfun);
-    if (i != kNoEntry) last_found = i;
+    if (i != kNoEntry) last_found = {i, last_found[0]};
     return i;
 }
 
@@ -120,7 +124,7 @@ void findlastsegend(Segtab& s, long long last) {
 
 void dsxtab_reset() {
     segtab.clear();
-    last_found = kNoEntry;
+    last_found = {kNoEntry, kNoEntry};
     seginfo = SegInfo{};
     cur_seg = curseg{};
     seg_ready = false;

@@ -87,16 +87,18 @@ std::uint16_t near_entry(std::uint16_t seg, std::uint32_t at, std::uint8_t size)
 
 namespace {
 
-// The memory word a word register was loaded from, while it holds it.
+// The memory word a word register was loaded from, while it holds it (its
+// bit in loaded_valid set).
 struct Loaded {
-    bool valid = false;
     bool indexed = false;  // through registers: the first word of a table
     std::uint16_t seg = 0, off = 0;
 };
 // By the low four bits of the register code; the last slot is a spare that
-// forget_written clears for an operand that is no register.
+// forget_written clears for an operand that is no register. Forgetting them
+// all, after every jump and call, is one store to the bits.
 constexpr std::size_t kSpareSlot = 16;
 std::array<Loaded, kSpareSlot + 1> loaded;
+std::uint32_t loaded_valid = 0;
 num expected;                   // the address after the instruction noted last
 bool after_call = false;        // the instruction noted last was a call: any register may change
 
@@ -133,51 +135,59 @@ bool place(const Asmcmd& a, const operand& o, std::uint16_t& seg, std::uint16_t&
     return segment_at(static_cast<std::uint32_t>(getsegval(reg)) * 16u + off, seg, off);
 }
 
-// Which registers a command changes: the ones it names (its destination,
-// both of XCHG), none, or any (it changes registers it does not name: AX
-// and DX, the string registers, the count).
-enum class Writes : std::uint8_t { Named, Nothing, Any };
+// What an instruction does to the loaded registers, by its command, as
+// bits: the registers it names change (its destination, or both operands
+// of XCHG), or any change (it changes registers it does not name: AX and
+// DX, the string registers, the count); a MOV may load one, a PUSH may make
+// a far return address, a CALL may change any for the instruction after it.
+// Tested bit by bit rather than dispatched on: an indirect jump on the
+// command for every instruction is mispredicted often.
+enum : std::uint8_t {
+    kForgetDest = 1, kForgetBoth = 2, kForgetAll = 4, kLoadsWord = 8, kFarReturn = 16, kIsCall = 32,
+};
 
 // By command code, one read per instruction of every pass but the last.
-constexpr auto kWrites = [] {
-    std::array<Writes, kMaxCmd + 1> w{};
+// A command that names none of these changes its destination.
+constexpr auto kNotes = [] {
+    std::array<std::uint8_t, kMaxCmd + 1> n{};
+    n.fill(kForgetDest);
     for (const std::int16_t c : {CMD_MUL, CMD_IMUL, CMD_DIV, CMD_IDIV, CMD_CBW, CMD_CWD, CMD_IN, CMD_LAHF,
                                  CMD_XLAT, CMD_AAA, CMD_AAS, CMD_DAA, CMD_DAS, CMD_AAM, CMD_AAD, CMD_MOVSB,
                                  CMD_MOVSW, CMD_CMPSB, CMD_CMPSW, CMD_SCASB, CMD_SCASW, CMD_LODSB, CMD_LODSW,
                                  CMD_STOSB, CMD_STOSW, CMD_LOOP, CMD_LOOPZ, CMD_LOOPNZ, CMD_INT, CMD_LODS,
                                  CMD_STOS, CMD_SCAS, CMD_POPF})
-        w[static_cast<std::size_t>(c)] = Writes::Any;
-    for (const std::int16_t c : {CMD_CMP, CMD_TEST, CMD_PUSH, CMD_OUT, CMD_CALL, CMD_JMP})
-        w[static_cast<std::size_t>(c)] = Writes::Nothing;
-    return w;
+        n[static_cast<std::size_t>(c)] = kForgetAll;
+    for (const std::int16_t c : {CMD_CMP, CMD_TEST, CMD_OUT, CMD_JMP}) n[static_cast<std::size_t>(c)] = 0;
+    n[CMD_XCHG] = kForgetBoth;
+    n[CMD_MOV] = kForgetDest | kLoadsWord;
+    n[CMD_PUSH] = kFarReturn;
+    n[CMD_CALL] = kIsCall;
+    return n;
 }();
 
-Writes writes_of(std::int16_t cmd) { return at_code(kWrites, cmd); }
+// A code outside the table changes its destination, as before.
+std::uint8_t notes_of(std::int16_t cmd) {
+    return cmd >= 0 && cmd <= kMaxCmd ? kNotes[static_cast<std::size_t>(cmd)] : std::uint8_t{kForgetDest};
+}
 
-void forget_written(const Asmcmd& a) {
-    const Writes w = writes_of(a.cmd);
-    if (w == Writes::Any) {
-        loaded.fill(Loaded{});
-        return;
-    }
-    if (w == Writes::Nothing) return;
-    // The destination is written, and both operands of XCHG. Which slot is
-    // cleared is chosen without a branch on the operand's mode, which no
-    // predictor guesses well.
-    const int named = a.cmd == CMD_XCHG ? a.argnum : std::min<int>(a.argnum, 1);
+// Which slot is cleared is chosen without a branch on the operand's mode,
+// which no predictor guesses well.
+void forget_operands(const Asmcmd& a, int named) {
     for (int i = 0; i < named; ++i) {
         const operand& o = a.operand[i];
-        loaded[o.mode == OP_REG ? slot(o.op.reg) : kSpareSlot] = Loaded{};
+        loaded_valid &= ~(1u << (o.mode == OP_REG ? slot(o.op.reg) : kSpareSlot));
     }
 }
 
+// A MOV's word register loaded from memory.
 void note_load(const Asmcmd& a) {
-    if (a.cmd != CMD_MOV || a.size != SZ_WORD || a.operand[0].mode != OP_REG) return;
+    if (a.size != SZ_WORD || a.operand[0].mode != OP_REG) return;
     const std::uint16_t reg = a.operand[0].op.reg;
     if (reg < R_SI || reg > R_DX) return;
     std::uint16_t seg = 0, off = 0;
     if (!place(a, a.operand[1], seg, off)) return;
-    loaded[slot(reg)] = Loaded{true, a.operand[1].mode == OP_INDEX, seg, off};
+    loaded[slot(reg)] = Loaded{a.operand[1].mode == OP_INDEX, seg, off};
+    loaded_valid |= 1u << slot(reg);
 }
 
 // The value of a pushed word, when the program's bytes or the register
@@ -203,7 +213,7 @@ bool pushed_value(const Asmcmd& a, std::uint16_t& v) {
 // PUSH CS and a word after it make a far return address: where a RETF or
 // IRET takes it, the code goes on at CS and that word.
 void note_far_return(const Asmcmd& a) {
-    if (a.cmd != CMD_PUSH || a.size != SZ_WORD || last_asmcmd() != CMD_PUSH) return;
+    if (a.size != SZ_WORD || last_asmcmd() != CMD_PUSH) return;
     const Asmcmd& prev = asmcmd_ptr == &asmcmd[0] ? asmcmd[1] : asmcmd[0];
     if (prev.operand[0].mode != OP_REG || prev.operand[0].op.reg != R_CS) return;
     std::uint16_t v = 0;
@@ -218,20 +228,25 @@ void note_far_return(const Asmcmd& a) {
 
 void jmptab_reset() {
     loaded.fill(Loaded{});
+    loaded_valid = 0;
     expected = num{};
     after_call = false;
 }
 
 void note_code_addresses() {
     const Asmcmd& a = *asmcmd_ptr;
+    const std::uint8_t n = notes_of(a.cmd);
     // What was loaded before a jump away is not known where the walk goes on.
     // (A call's own register is read by the table reader after this.)
-    if (a.adr != expected || after_call) loaded.fill(Loaded{});
+    if (a.adr != expected || after_call) loaded_valid = 0;
     expected = cur_addr;
-    after_call = a.cmd == CMD_CALL;
-    note_far_return(a);
-    forget_written(a);
-    note_load(a);
+    after_call = (n & kIsCall) != 0;
+    if (n & (kForgetDest | kForgetBoth))
+        forget_operands(a, (n & kForgetBoth) ? a.argnum : std::min<int>(a.argnum, 1));
+    else if (n & kForgetAll)
+        loaded_valid = 0;
+    if (n & kLoadsWord) note_load(a);
+    if (n & kFarReturn) note_far_return(a);
 }
 
 void setjmptab() {
@@ -242,7 +257,7 @@ void setjmptab() {
         // registers is the first of a table, a word at a direct address
         // is one code address.
         const Loaded& l = loaded[slot(o.op.reg)];
-        if (l.valid && a.size == SZ_WORD)
+        if (((loaded_valid >> slot(o.op.reg)) & 1u) && a.size == SZ_WORD)
             set_jmp_tab(l.seg, l.off, a.cmd, 2, l.indexed ? TableForm::Walked : TableForm::OneWord);
         return;
     }

@@ -46,11 +46,20 @@ bool entry_declared = false;
 // a flow break up to the next break; the walk only moves forward, so the
 // runs of a pass are disjoint and in address order, and so are the
 // definitions inside a run.
-struct RefEdge {
+// Twelve bytes: a pass makes thousands. The runs of a segment start at
+// distinct offsets, so a pass has fewer than 5461 * 65536 of them, and the
+// run's index fits in 30 bits beside the kind's two.
+class RefEdge {
+public:
+    RefEdge(num target_, num at_, std::size_t run, Locflg kind)
+        : target(target_), at(at_), run_kind_(static_cast<std::uint32_t>(run << 2) | kind) {}
     num target;
     num at;  // the defining instruction
-    std::uint32_t run = 0;
-    Locflg kind = LOC_NONE;
+    std::uint32_t run() const { return run_kind_ >> 2; }
+    Locflg kind() const { return static_cast<Locflg>(run_kind_ & 3); }
+
+private:
+    std::uint32_t run_kind_;
 };
 struct Run {
     num from;
@@ -60,6 +69,10 @@ struct Run {
 std::vector<RefEdge> pass_refs;
 std::vector<Run> pass_runs;
 bool run_open = false;  // pass_runs.back() is the run being decoded
+// The definitions pass 1 made: the middle passes, which decode about as
+// much, take room for that many records at once rather than growing the
+// list by doubling (a copy and fresh pages at every step).
+std::size_t first_pass_defs = 0;
 unsigned data_pass_repeats = 0;
 // A data pass that took locations back runs again, at most this often.
 constexpr unsigned kMaxDataPassRepeats = 4;
@@ -78,6 +91,7 @@ void loc_reset() {
     pass_refs.clear();
     pass_runs.clear();
     run_open = false;
+    first_pass_defs = 0;
     data_pass_repeats = 0;
 }
 
@@ -290,11 +304,18 @@ bool in_current_run(num at) {
 
 namespace {
 
+// Tests every entry but the end marker once, in table order (a test may
+// update the entry, or count its calls); entries are moved only after the
+// first one dropped.
 template <class T, class Good>
 void locresetlst(std::vector<T>& tab, std::uint16_t& total, Good fgood) {
-    std::size_t keep = 0;
-    for (std::size_t i = 0; i < tab.size(); ++i) {
-        const bool marker = i + 1 == tab.size();
+    const std::size_t n = tab.size();
+    std::size_t i = 0;
+    while (i + 1 < n && fgood(tab[i])) ++i;
+    std::size_t keep = i;
+    if (i + 1 < n) ++i;  // tab[i] is dropped
+    for (; i < n; ++i) {
+        const bool marker = i + 1 == n;
         if (marker || fgood(tab[i])) tab[keep++] = tab[i];
     }
     tab.resize(keep);
@@ -367,6 +388,10 @@ bool locreset() {
     if (options.pass == 1) {
         locresetlst(lbltab, lblinfo.total, lblgood);
         locresetlst(prctab, prcinfo.total, prcgood);
+        if (!is_last_pass()) {
+            pass_refs.reserve(first_pass_defs);
+            pass_runs.reserve(lbltab.size() + prctab.size());
+        }
     } else if (!is_last_pass()) {
         const std::size_t walked_data = classify_runs();
         const bool data_pass = is_data_pass();
@@ -392,16 +417,17 @@ bool locreset() {
 }
 
 void loc_note_ref(num key, Locflg kind) {
+    if (options.pass == 1) ++first_pass_defs;
     if (!records_runs() || !run_open) return;
     Run& r = pass_runs.back();
     if (cur_addr > r.end) r.end = cur_addr;
-    pass_refs.push_back(RefEdge{key, asmcmd_ptr->adr, static_cast<std::uint32_t>(pass_runs.size() - 1), kind});
+    pass_refs.emplace_back(key, asmcmd_ptr->adr, pass_runs.size() - 1, kind);
 }
 
 void loc_unnote_ref(num key, Locflg kind) {
     if (!records_runs()) return;
     for (std::size_t i = pass_refs.size(); i-- > 0;) {
-        if (pass_refs[i].target == key && pass_refs[i].kind == kind) {
+        if (pass_refs[i].target == key && pass_refs[i].kind() == kind) {
             pass_refs.erase(pass_refs.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
@@ -430,10 +456,12 @@ struct Locations {
 // Both tables are ordered by address (they are searched by bisection), so
 // merging them gives the order by address, a label before a procedure at
 // the same address.
-Locations collect_locations() {
+void collect_locations(Locations& l) {
     const std::size_t nl = lbltab.empty() ? 0 : lbltab.size() - 1;
     const std::size_t np = prctab.empty() ? 0 : prctab.size() - 1;
-    Locations l;
+    l.locs.clear();
+    l.of_label.clear();
+    l.of_proc.clear();
     l.locs.reserve(nl + np);
     l.of_label.reserve(nl);
     l.of_proc.reserve(np);
@@ -449,7 +477,6 @@ Locations collect_locations() {
             ++j;
         }
     }
-    return l;
 }
 
 // The index in l.locs of the label or procedure at addr, or kNoEntry. The
@@ -507,25 +534,33 @@ std::size_t loc_drop_unreached() {
     // Every definition of a run that reads as code is reached: with no run
     // that reads as data, no location loses its last one.
     if (std::none_of(pass_runs.begin(), pass_runs.end(), [](const Run& r) { return r.data; })) return 0;
-    Locations all = collect_locations();
+    Locations all;
+    collect_locations(all);
     std::vector<Reach>& locs = all.locs;
     std::vector<std::size_t> target(pass_refs.size()), run_first(pass_runs.size());
-    for (std::size_t r = 0; r < pass_runs.size(); ++r)
-        run_first[r] = first_alive(locs, first_at_or_after(locs, pass_runs[r].from), pass_runs[r]);
+    // The runs come in address order: the first location of each is found
+    // walking on from the last one's.
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < pass_runs.size(); ++r) {
+        const num from = pass_runs[r].from;
+        if (r > 0 && from < pass_runs[r - 1].from) at = first_at_or_after(locs, from);
+        while (at < locs.size() && locs[at].addr < from) ++at;
+        run_first[r] = first_alive(locs, at, pass_runs[r]);
+    }
     const auto reached = [&](const RefEdge& e) {
-        const std::size_t f = run_first[e.run];
-        return !pass_runs[e.run].data || (f != kNoEntry && locs[f].addr <= e.at);
+        const std::size_t f = run_first[e.run()];
+        return !pass_runs[e.run()].data || (f != kNoEntry && locs[f].addr <= e.at);
     };
     ReachFinder find_reach{all};
     for (std::size_t i = 0; i < pass_refs.size(); ++i) {
-        target[i] = find_reach(pass_refs[i].target, pass_refs[i].kind);
+        target[i] = find_reach(pass_refs[i].target, pass_refs[i].kind());
         if (target[i] == kNoEntry) continue;
         locs[target[i]].referenced = true;
         if (reached(pass_refs[i])) ++locs[target[i]].live;
     }
     // The definitions of run r are pass_refs[edges[r]] up to edges[r + 1].
     std::vector<std::size_t> edges(pass_runs.size() + 1, pass_refs.size());
-    for (std::size_t i = pass_refs.size(); i-- > 0;) edges[pass_refs[i].run] = i;
+    for (std::size_t i = pass_refs.size(); i-- > 0;) edges[pass_refs[i].run()] = i;
     for (std::size_t r = pass_runs.size(); r-- > 0;) edges[r] = std::min(edges[r], edges[r + 1]);
     std::vector<std::size_t> work;
     for (std::size_t i = 0; i < locs.size(); ++i)

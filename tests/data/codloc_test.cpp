@@ -51,4 +51,38 @@ TEST(LocationTables, EntriesThatMoveAreStillFound) {
     EXPECT_EQ(dsx::prcdef(kSeg, 0x801, 0, 1)->nref, 2);
 }
 
+// Thousands of entries share the bits of the lookups' filter: every address
+// held is found, in both segments and both tables, and every other address
+// is absent, whether its bit was set by another address or not; an entry
+// taken out is absent and one defined again is found.
+TEST(LocationTables, EveryHeldAddressIsFoundAndNoOther) {
+    setup(2, {{kSeg, dsx::SEG_CODE, 0xFFFF, 0x0}, {kSeg2, dsx::SEG_CODE, 0xFFFF, 0x0}});
+    const auto held = [](std::uint16_t seg, std::uint32_t off) { return off % 7 == (seg == kSeg ? 0u : 3u); };
+    for (const std::uint16_t seg : {kSeg, kSeg2}) {
+        for (std::uint32_t off = 0; off <= 0xFFFF; ++off) {
+            if (!held(seg, off)) continue;
+            dsx::lbldef(seg, static_cast<std::uint16_t>(off), 0, 1);
+            if (off % 5 == 0) dsx::prcdef(seg, static_cast<std::uint16_t>(off), 0, 1);
+        }
+    }
+    dsx::lblundef(kSeg, 0x700);
+    dsx::lbldef(kSeg2, 0x10, 0, 1);
+    const auto label_at = [&](std::uint16_t seg, std::uint32_t off) {
+        if (seg == kSeg && off == 0x700) return false;
+        return held(seg, off) || (seg == kSeg2 && off == 0x10);
+    };
+    for (const std::uint16_t seg : {kSeg, kSeg2}) {
+        for (std::uint32_t off = 0; off <= 0xFFFF; ++off) {
+            const auto o = static_cast<std::uint16_t>(off);
+            const std::uint16_t l = dsx::lblfind1(seg, o), n = dsx::lblfind1_near(seg, o), p = dsx::prcfind1(seg, o);
+            ASSERT_EQ(l != dsx::kNoIndex, label_at(seg, off)) << seg << ':' << off;
+            ASSERT_EQ(n, l) << seg << ':' << off;
+            if (l != dsx::kNoIndex) {
+                ASSERT_EQ(dsx::lbltab[l].n, dsx::num::make(seg, o));
+            }
+            ASSERT_EQ(p != dsx::kNoIndex, held(seg, off) && off % 5 == 0) << seg << ':' << off;
+        }
+    }
+}
+
 }  // namespace
