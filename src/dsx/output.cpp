@@ -535,13 +535,17 @@ void outputorg(std::uint16_t off) {
 void outputl(std::uint16_t label_index) {
     PrintAddress();
     seeklablfield();
-    output_text(labelname(label_index));
-    char tail[24] = ":\t\t; N-Ref=";
-    constexpr std::size_t kHead = 11;
-    const auto end = std::to_chars(tail + kHead, tail + sizeof tail, lbltab[label_index].nref).ptr;
-    output_text(std::string_view(tail, static_cast<std::size_t>(end - tail)));
+    static constexpr char kTail[] = ":\t\t; N-Ref=";
+    static_assert(kNameSize + sizeof kTail + 16 < kOutSlack);
+    char* p = put_labelname(out_reserve(), label_index);
+    p = std::copy_n(kTail, sizeof kTail - 1, p);
+    out_commit(std::to_chars(p, p + 16, lbltab[label_index].nref).ptr);
     outputnl();
 }
+
+void output_labelname(std::uint16_t label_index) { out_commit(put_labelname(out_reserve(), label_index)); }
+
+void output_procname(std::uint16_t proc_index) { out_commit(put_procname(out_reserve(), proc_index)); }
 
 void output_entrypoint() {
     outputnl();
@@ -553,7 +557,7 @@ void output_prc_head(std::uint16_t proc_index, const std::string& size) {
     banner("PROCEDURE " + procname(proc_index));
     PrintAddress();
     seeklablfield();
-    output_text(procname(proc_index));
+    output_procname(proc_index);
     seekcodefield();
     output_text("proc");
     seekargsfield();
@@ -566,14 +570,15 @@ void output_ext_prc(std::uint16_t proc_index) {
     outputHeader(kFillExt, "External Entry into current procedure");
     PrintAddress();
     seeklablfield();
-    output("%s:", procname(proc_index));
+    output_procname(proc_index);
+    output_text(":");
     outputnl();
 }
 
 void output_prc_end(std::uint16_t proc_index) {
     outputaddr(num{cur_addr.ul - 1});
     seeklablfield();
-    output_text(procname(proc_index));
+    output_procname(proc_index);
     seekcodefield();
     output_text("endp");
     outputnl();

@@ -120,6 +120,9 @@ void outputHeader(std::uint8_t fill, const std::string& text);
 void outputHorLine(void (*field)(), std::uint8_t fill);
 void outputorg(std::uint16_t off);
 void outputl(std::uint16_t label_index);
+// The name of a label or of a procedure, written in place.
+void output_labelname(std::uint16_t label_index);
+void output_procname(std::uint16_t proc_index);
 void output_entrypoint();
 void output_prc_head(std::uint16_t proc_index, const std::string& size);
 void output_ext_prc(std::uint16_t proc_index);

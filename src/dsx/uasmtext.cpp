@@ -295,12 +295,17 @@ bool output_relative(std::string_view kind, std::uint16_t seg, std::uint16_t off
 }
 
 // A jump or call target by its name, or relative where the listing does not
-// define that name.
-void output_target(std::string_view kind, std::uint16_t seg, std::uint16_t off, bool defined, const std::string& name) {
+// define that name. The name is built only where it is needed.
+template <class PutName>
+void output_target(std::string_view kind, std::uint16_t seg, std::uint16_t off, bool defined, PutName put_name) {
     if (!defined && output_relative(kind, seg, off)) return;
-    if (!defined) segatdef(seg, off, name);  // outside the image: defined in a segment at its frame
+    if (!defined) {
+        // Outside the image: defined in a segment at its frame.
+        char name[kNameSize];
+        segatdef(seg, off, std::string(name, put_name(name)));
+    }
     if (!kind.empty()) output_text(kind);
-    output_text(name);
+    out_commit(put_name(out_reserve()));
 }
 
 // A near JMP 127 bytes forward: its short form would reach the target once
@@ -315,12 +320,14 @@ bool near_jmp_kept_near(const operand& o) {
 
 void output_label(std::string_view kind, std::uint16_t seg, std::uint16_t off) {
     const std::uint16_t i = lblfind1_near(seg, off);
-    output_target(kind, seg, off, i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN), labelname(i));
+    output_target(kind, seg, off, i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN),
+                  [i](char* p) { return put_labelname(p, i); });
 }
 
 void output_proc(std::string_view kind, std::uint16_t seg, std::uint16_t off) {
     const std::uint16_t i = prcfind1(seg, off);
-    output_target(kind, seg, off, i != 0xFFFF && (prctab[i].flg & PRC_WRITTEN), procname(i));
+    output_target(kind, seg, off, i != 0xFFFF && (prctab[i].flg & PRC_WRITTEN),
+                  [i](char* p) { return put_procname(p, i); });
 }
 
 // The escape number of an ESC: the low three bits of the opcode and the
