@@ -30,6 +30,17 @@ std::array<std::uint8_t, 17> SubStr = {};
 std::uint32_t SubStrLen = 0;
 std::uint16_t TmpIP = 0;
 
+namespace {
+
+// Where the search for the first relocated word at or after a line's start
+// ended the last time. Lines follow each other through a segment, so the
+// next search starts there when the entry before it still lies below the
+// new start (every entry before it then does, the table being sorted), and
+// steps on a few entries before it searches the rest.
+std::size_t reloc_cursor = 0;
+
+}  // namespace
+
 static_assert(kMaxPattern < SubStr.size());
 static_assert(MinStrLen * MinElemNum == 15);
 
@@ -39,6 +50,7 @@ void dsxascii_reset() {
     CrntFieldLen = StrLen = DupNmbr = SubStrLen = 0;
     InitNmbr = TmpIP = 0;
     SubStr.fill(0);
+    reloc_cursor = 0;
 }
 
 std::uint8_t data_byte(std::uint32_t off) {
@@ -249,14 +261,31 @@ StrPiece is_str(const std::uint8_t* pattern, std::size_t n, std::size_t from) {
 
 namespace {
 
+// The first entry of the relocation table at or after linear address `from`.
+std::size_t first_reloc_from(std::uint32_t from) {
+    const auto below = [](const Reloctab& r, std::uint32_t key) { return r.addr.linear() < key; };
+    const std::size_t n = reloctab.size();
+    std::size_t i = reloc_cursor;
+    if (i > n || (i > 0 && reloctab[i - 1].addr.linear() >= from)) i = 0;
+    constexpr std::size_t kSteps = 4;
+    for (std::size_t k = 0; i < n && below(reloctab[i], from); ++i) {
+        if (++k == kSteps) {
+            i = static_cast<std::size_t>(std::lower_bound(reloctab.begin() + static_cast<std::ptrdiff_t>(i),
+                                                          reloctab.end(), from, below) - reloctab.begin());
+            break;
+        }
+    }
+    reloc_cursor = i;
+    return i;
+}
+
 // Bytes from `off`, at most `avail`, before the next relocated word.
 std::uint32_t reloc_free(std::uint32_t off, std::uint32_t avail) {
     if (options.ftype != FT_EXE || reloctab.empty()) return avail;
     const std::uint32_t from = num::make(cur_addr.seg(), 0).linear() + off;
-    const auto it = std::lower_bound(reloctab.begin(), reloctab.end(), from,
-                                     [](const Reloctab& r, std::uint32_t key) { return r.addr.linear() < key; });
-    if (it == reloctab.end()) return avail;
-    return std::min(avail, it->addr.linear() - from);
+    const std::size_t i = first_reloc_from(from);
+    if (i == reloctab.size()) return avail;
+    return std::min(avail, reloctab[i].addr.linear() - from);
 }
 
 // A run that starts at `off`: its class and the bytes it covers, or 0.
