@@ -77,7 +77,7 @@ void hand_over(bool all = true) {
         fpout.put(std::string_view(out_block, n));
     else if (given != 0 && std::fwrite(out_block, 1, given, out_file) != given)
         out_failed = true;
-    std::memmove(out_block, out_block + given, n - given);
+    if (n > given) std::memmove(out_block, out_block + given, n - given);
     out_cur = out_block + (n - given);
     out_line_base -= static_cast<std::ptrdiff_t>(given);
 }
