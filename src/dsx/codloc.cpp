@@ -3,7 +3,6 @@
 // the names the listing gives them.
 #include "dsx/codloc.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -489,8 +488,6 @@ char* put_numbered(char* p, std::string_view prefix, unsigned number) {
     std::memcpy(p, prefix.data(), prefix.size());
     return std::to_chars(p + prefix.size(), p + kNameSize, number).ptr;
 }
-
-char* put_view(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
 
 }  // namespace
 

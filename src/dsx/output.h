@@ -4,6 +4,7 @@
 // last pass only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -133,6 +134,8 @@ void output_byte(std::uint8_t value);
 char* put_hex_byte(char* p, std::uint8_t value);
 // The four digits of the low word of value at p; returns the end.
 char* put_hex4(char* p, std::uint32_t value);
+// The characters of s at p; returns the end.
+inline char* put_view(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
 // SSSS:OOOO of a far address at p; returns the end. Every line of a .LST
 // listing starts with one.
 char* put_far(char* p, std::uint32_t value);

@@ -152,8 +152,6 @@ void set_comment(int code) {
 
 std::int16_t as_signed(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-char* put_view(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
-
 std::string_view size_prefix(int w) {
     switch (w) {
         case SZ_BYTE: return "Byte Ptr ";
