@@ -40,10 +40,10 @@ constexpr std::uint16_t kLstStops[F_COUNT] = {0, 7, 2, 5, 7, 7, 8, 11, 7};
 constexpr std::uint16_t kLabelStop = kLstStops[F_LABEL];
 
 bool page_break_running = false;  // the guard while a page title is written
-// The "SSSS:" of the last address a line started with, and its segment.
-char addr_seg_text[8] = {};
+// The segment of the last address a line started with, and its "SSSS:",
+// which always agree.
 std::uint16_t addr_seg = 0;
-bool addr_seg_valid = false;
+char addr_seg_text[8] = "0000:";
 std::FILE* out_file = nullptr;    // the listing file, unbuffered, written from the block
 bool out_failed = false;          // a write to out_file fell short
 
@@ -144,7 +144,6 @@ void output_reset() {
     the_date.clear();
     the_time.clear();
     page_break_running = false;
-    addr_seg_valid = false;
 }
 
 void set_out_file(const std::string& name) {
@@ -355,9 +354,8 @@ void outputaddr(num addr) {
     if (!is_lst()) return;
     // Lines follow each other in one segment: its "SSSS:" is kept and
     // copied whole, and only the offset's digits are worked out.
-    if (addr.seg() != addr_seg || !addr_seg_valid) {
+    if (addr.seg() != addr_seg) {
         addr_seg = addr.seg();
-        addr_seg_valid = true;
         *put_hex4(addr_seg_text, addr_seg) = ':';
     }
     char* p = out_reserve();
