@@ -512,30 +512,38 @@ void prcafterjmp(std::uint16_t target) {
 
 namespace {
 
-// A prefix and a decimal number, built in place: the listing writes a name
-// for every label line and every jump or call.
-std::string numbered_name(std::string_view prefix, unsigned number) {
-    char text[32];
-    std::memcpy(text, prefix.data(), prefix.size());
-    const auto end = std::to_chars(text + prefix.size(), text + sizeof text, number).ptr;
-    return std::string(text, static_cast<std::size_t>(end - text));
+// A prefix and a decimal number at p: the listing writes a name for every
+// label line and every jump or call.
+char* put_numbered(char* p, std::string_view prefix, unsigned number) {
+    std::memcpy(p, prefix.data(), prefix.size());
+    return std::to_chars(p + prefix.size(), p + kNameSize, number).ptr;
 }
 
 }  // namespace
 
-std::string labelname(std::uint16_t index) {
-    if (index == 0xFFFF || index >= lbltab.size()) return "loc_notfound";
+char* put_labelname(char* p, std::uint16_t index) {
+    if (index == 0xFFFF || index >= lbltab.size()) return put_view(p, "loc_notfound");
     const Lbltab& l = lbltab[index];
-    if (l.flg & LBL_START) return "start";
+    if (l.flg & LBL_START) return put_view(p, "start");
     const std::string_view prefix = (l.flg & LBL_OUTOFSEG) ? "loc_outofseg_" : (l.flg & LBL_LOOP) ? "loop_loc_" : "loc_";
-    return numbered_name(prefix, name_number(index, l.n));
+    return put_numbered(p, prefix, name_number(index, l.n));
+}
+
+char* put_procname(char* p, std::uint16_t index) {
+    if (index == 0xFFFF || index >= prctab.size()) return put_view(p, "loc_notfound");
+    const Prctab& pr = prctab[index];
+    if (pr.flg & PRC_START) return put_view(p, "proc_start");
+    return put_numbered(p, (pr.flg & PRC_OUT) ? "proc_outofseg_" : "proc_", name_number(index, pr.n));
+}
+
+std::string labelname(std::uint16_t index) {
+    char text[kNameSize];
+    return std::string(text, put_labelname(text, index));
 }
 
 std::string procname(std::uint16_t index) {
-    if (index == 0xFFFF || index >= prctab.size()) return "loc_notfound";
-    const Prctab& p = prctab[index];
-    if (p.flg & PRC_START) return "proc_start";
-    return numbered_name((p.flg & PRC_OUT) ? "proc_outofseg_" : "proc_", name_number(index, p.n));
+    char text[kNameSize];
+    return std::string(text, put_procname(text, index));
 }
 
 }  // namespace dsx

@@ -143,5 +143,10 @@ int prcgood(Prctab& p);
 int prcgood1(Prctab& p);
 std::string labelname(std::uint16_t index);
 std::string procname(std::uint16_t index);
+// The same names at p, which has room for kNameSize characters; return the
+// end.
+constexpr std::size_t kNameSize = 32;
+char* put_labelname(char* p, std::uint16_t index);
+char* put_procname(char* p, std::uint16_t index);
 
 }  // namespace dsx

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "dsx/dsxdata.h"
@@ -30,6 +31,17 @@ std::array<std::uint8_t, 17> SubStr = {};
 std::uint32_t SubStrLen = 0;
 std::uint16_t TmpIP = 0;
 
+namespace {
+
+// Where the search for the first relocated word at or after a line's start
+// ended the last time. Lines follow each other through a segment, so the
+// next search starts there when the entry before it still lies below the
+// new start (every entry before it then does, the table being sorted), and
+// steps on a few entries before it searches the rest.
+std::size_t reloc_cursor = 0;
+
+}  // namespace
+
 static_assert(kMaxPattern < SubStr.size());
 static_assert(MinStrLen * MinElemNum == 15);
 
@@ -39,6 +51,7 @@ void dsxascii_reset() {
     CrntFieldLen = StrLen = DupNmbr = SubStrLen = 0;
     InitNmbr = TmpIP = 0;
     SubStr.fill(0);
+    reloc_cursor = 0;
 }
 
 std::uint8_t data_byte(std::uint32_t off) {
@@ -196,6 +209,22 @@ std::uint32_t repetitions(const std::uint8_t* p, std::uint32_t n, std::uint32_t 
     return dups;
 }
 
+// One bit for each of the 16 bytes from p, set where the byte is c: two
+// words of eight bytes each compared at once.
+std::uint32_t equal_bytes(const std::uint8_t* p, std::uint8_t c) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    std::uint32_t mask = 0;
+    for (unsigned h = 0; h < 2; ++h) {
+        std::uint64_t w;
+        std::memcpy(&w, p + 8 * h, sizeof w);
+        const std::uint64_t x = w ^ (kOnes * c);
+        const std::uint64_t zero = ~((((x & kLow7) + kLow7) | x) | kLow7);  // the top bit of each zero byte
+        mask |= static_cast<std::uint32_t>(((zero >> 7) * 0x0102040810204080ull) >> 56) << (8 * h);
+    }
+    return mask;
+}
+
 // pattern_in_slow where all the bytes it compares lie in the segment: they
 // are read in place, and the lengths too long to repeat often enough are
 // not tried. A length shorter than the longest is refused at once when the
@@ -203,14 +232,19 @@ std::uint32_t repetitions(const std::uint8_t* p, std::uint32_t n, std::uint32_t 
 // is read only on success. DupNmbr ends as the last length tried leaves it:
 // the longest length's own count, else 0.
 bool pattern_in(std::uint32_t off, std::uint32_t len) {
-    if (off + kMaxPattern > 0xFFFF) return pattern_in_slow(off, len);
+    constexpr std::uint32_t kRead = 16;  // the bytes equal_bytes reads
+    static_assert(kMaxPattern < kRead);
+    if (off + kMaxPattern > 0xFFFF || len < kRead) return pattern_in_slow(off, len);
     const std::uint8_t* p = data_bytes(off, len);
     if (!p) return pattern_in_slow(off, len);
     const std::uint32_t longest = std::min(kMaxPattern, len / MinElemNum);
     static_assert(MinElemNum == 5);
     const std::uint8_t c = p[0];
-    for (std::uint32_t n = 2; n <= longest; ++n) {
-        if (p[n] != c) continue;
+    // The lengths from 2 to the longest whose first byte comes back after
+    // them, in turn: the others are not tried.
+    std::uint32_t lengths = equal_bytes(p, c) & ((2u << longest) - 4u);
+    for (; lengths != 0; lengths &= lengths - 1) {
+        const std::uint32_t n = static_cast<std::uint32_t>(std::countr_zero(lengths));
         if (n < kMaxPattern && (p[2 * n] != c || p[3 * n] != c || p[4 * n] != c)) continue;
         const std::uint32_t dups = repetitions(p, n, len);
         if (dups >= MinElemNum) {
@@ -249,14 +283,31 @@ StrPiece is_str(const std::uint8_t* pattern, std::size_t n, std::size_t from) {
 
 namespace {
 
+// The first entry of the relocation table at or after linear address `from`.
+std::size_t first_reloc_from(std::uint32_t from) {
+    const auto below = [](const Reloctab& r, std::uint32_t key) { return r.addr.linear() < key; };
+    const std::size_t n = reloctab.size();
+    std::size_t i = reloc_cursor;
+    if (i > n || (i > 0 && reloctab[i - 1].addr.linear() >= from)) i = 0;
+    constexpr std::size_t kSteps = 4;
+    for (std::size_t k = 0; i < n && below(reloctab[i], from); ++i) {
+        if (++k == kSteps) {
+            i = static_cast<std::size_t>(std::lower_bound(reloctab.begin() + static_cast<std::ptrdiff_t>(i),
+                                                          reloctab.end(), from, below) - reloctab.begin());
+            break;
+        }
+    }
+    reloc_cursor = i;
+    return i;
+}
+
 // Bytes from `off`, at most `avail`, before the next relocated word.
 std::uint32_t reloc_free(std::uint32_t off, std::uint32_t avail) {
     if (options.ftype != FT_EXE || reloctab.empty()) return avail;
     const std::uint32_t from = num::make(cur_addr.seg(), 0).linear() + off;
-    const auto it = std::lower_bound(reloctab.begin(), reloctab.end(), from,
-                                     [](const Reloctab& r, std::uint32_t key) { return r.addr.linear() < key; });
-    if (it == reloctab.end()) return avail;
-    return std::min(avail, it->addr.linear() - from);
+    const std::size_t i = first_reloc_from(from);
+    if (i == reloctab.size()) return avail;
+    return std::min(avail, reloctab[i].addr.linear() - from);
 }
 
 // A run that starts at `off`: its class and the bytes it covers, or 0.

@@ -58,6 +58,13 @@ CodeRef find_code(std::uint16_t seg, std::uint16_t off) {
 
 std::string code_ref_name(CodeRef r) { return r.proc ? procname(r.index) : labelname(r.index); }
 
+void output_code_ref(CodeRef r) {
+    if (r.proc)
+        output_procname(r.index);
+    else
+        output_labelname(r.index);
+}
+
 // The name of a label, else of a procedure, at seg:off that the listing
 // defines; empty when none.
 std::string code_name(std::uint16_t seg, std::uint16_t off) {
@@ -110,7 +117,7 @@ void write_word_item(const WordItem& item) {
         case WordKind::Zero: output_text("0"); break;
         case WordKind::Code:
             output_text("offset ");
-            output_text(code_ref_name(item.code));
+            output_code_ref(item.code);
             break;
         case WordKind::Var: output_text(Make_name(1, cur_addr.seg(), item.w)); break;
         case WordKind::FarCode:
@@ -118,7 +125,10 @@ void write_word_item(const WordItem& item) {
             output_text("offset ");
             output_text(segmentname(item.g));
             output_text(":");
-            output_text(item.kind == WordKind::FarCode ? code_ref_name(item.code) : Make_name(1, item.g, item.w));
+            if (item.kind == WordKind::FarCode)
+                output_code_ref(item.code);
+            else
+                output_text(Make_name(1, item.g, item.w));
             break;
         case WordKind::Number: output_hex(item.w); break;
     }

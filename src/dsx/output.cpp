@@ -40,6 +40,10 @@ constexpr std::uint16_t kLstStops[F_COUNT] = {0, 7, 2, 5, 7, 7, 8, 11, 7};
 constexpr std::uint16_t kLabelStop = kLstStops[F_LABEL];
 
 bool page_break_running = false;  // the guard while a page title is written
+// The segment of the last address a line started with, and its "SSSS:",
+// which always agree.
+std::uint16_t addr_seg = 0;
+char addr_seg_text[8] = "0000:";
 std::FILE* out_file = nullptr;    // the listing file, unbuffered, written from the block
 bool out_failed = false;          // a write to out_file fell short
 
@@ -60,16 +64,22 @@ std::ptrdiff_t out_offset() { return out_cur - out_block; }
 // count always was.
 std::uint16_t line_column() { return static_cast<std::uint16_t>(out_offset() - out_line_base); }
 
-// Hands the block's text to the listing file or to fpout; the block
-// starts empty, the current line keeping its column.
-void hand_over() {
+// Hands the block's text to the listing file or to fpout, the current
+// line keeping its column. The listing file takes whole blocks while the
+// run goes on, the text past the block moving to its start: every write
+// then begins at a multiple of 64 KB of the file, where the host's page
+// cache takes it in large pieces (a write at an odd offset costs it
+// some 40% more system time). The last hand-over takes everything.
+void hand_over(bool all = true) {
     const std::size_t n = static_cast<std::size_t>(out_offset());
+    const std::size_t given = out_file && !all ? std::min(n, kOutBlock) : n;
     if (!out_file)
         fpout.put(std::string_view(out_block, n));
-    else if (n != 0 && std::fwrite(out_block, 1, n, out_file) != n)
+    else if (given != 0 && std::fwrite(out_block, 1, given, out_file) != given)
         out_failed = true;
-    out_cur = out_block;
-    out_line_base -= static_cast<std::ptrdiff_t>(n);
+    if (n > given) std::memmove(out_block, out_block + given, n - given);
+    out_cur = out_block + (n - given);
+    out_line_base -= static_cast<std::ptrdiff_t>(given);
 }
 
 // Whether everything handed over so far went where it should, as far as
@@ -266,7 +276,7 @@ void out_make_room() {
         out_limit = out_block + (kOutRoom - kOutSlack);
         return;
     }
-    hand_over();
+    hand_over(false);
 }
 
 void outputnl() {
@@ -274,7 +284,7 @@ void outputnl() {
     out_cur += 2;
     out_line_base = out_offset();
     if (out_cur >= out_block + kOutBlock) {
-        hand_over();
+        hand_over(false);
         check_written(handed_over_well());
     }
     ++curlinenum;
@@ -342,7 +352,15 @@ void seekheaderfield() { seekpos(seek_header); }
 
 void outputaddr(num addr) {
     if (!is_lst()) return;
-    char* p = put_far(out_reserve(), addr.ul);
+    // Lines follow each other in one segment: its "SSSS:" is kept and
+    // copied whole, and only the offset's digits are worked out.
+    if (addr.seg() != addr_seg) {
+        addr_seg = addr.seg();
+        *put_hex4(addr_seg_text, addr_seg) = ':';
+    }
+    char* p = out_reserve();
+    std::memcpy(p, addr_seg_text, sizeof addr_seg_text);
+    p = put_hex4(p + 5, addr.off());
     *p++ = ' ';
     out_commit(p);
 }
@@ -529,13 +547,17 @@ void outputorg(std::uint16_t off) {
 void outputl(std::uint16_t label_index) {
     PrintAddress();
     seeklablfield();
-    output_text(labelname(label_index));
-    char tail[24] = ":\t\t; N-Ref=";
-    constexpr std::size_t kHead = 11;
-    const auto end = std::to_chars(tail + kHead, tail + sizeof tail, lbltab[label_index].nref).ptr;
-    output_text(std::string_view(tail, static_cast<std::size_t>(end - tail)));
+    static constexpr char kTail[] = ":\t\t; N-Ref=";
+    static_assert(kNameSize + sizeof kTail + 16 < kOutSlack);
+    char* p = put_labelname(out_reserve(), label_index);
+    p = std::copy_n(kTail, sizeof kTail - 1, p);
+    out_commit(std::to_chars(p, p + 16, lbltab[label_index].nref).ptr);
     outputnl();
 }
+
+void output_labelname(std::uint16_t label_index) { out_commit(put_labelname(out_reserve(), label_index)); }
+
+void output_procname(std::uint16_t proc_index) { out_commit(put_procname(out_reserve(), proc_index)); }
 
 void output_entrypoint() {
     outputnl();
@@ -547,7 +569,7 @@ void output_prc_head(std::uint16_t proc_index, const std::string& size) {
     banner("PROCEDURE " + procname(proc_index));
     PrintAddress();
     seeklablfield();
-    output_text(procname(proc_index));
+    output_procname(proc_index);
     seekcodefield();
     output_text("proc");
     seekargsfield();
@@ -560,14 +582,15 @@ void output_ext_prc(std::uint16_t proc_index) {
     outputHeader(kFillExt, "External Entry into current procedure");
     PrintAddress();
     seeklablfield();
-    output("%s:", procname(proc_index));
+    output_procname(proc_index);
+    output_text(":");
     outputnl();
 }
 
 void output_prc_end(std::uint16_t proc_index) {
     outputaddr(num{cur_addr.ul - 1});
     seeklablfield();
-    output_text(procname(proc_index));
+    output_procname(proc_index);
     seekcodefield();
     output_text("endp");
     outputnl();

@@ -4,6 +4,7 @@
 // last pass only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -120,6 +121,9 @@ void outputHeader(std::uint8_t fill, const std::string& text);
 void outputHorLine(void (*field)(), std::uint8_t fill);
 void outputorg(std::uint16_t off);
 void outputl(std::uint16_t label_index);
+// The name of a label or of a procedure, written in place.
+void output_labelname(std::uint16_t label_index);
+void output_procname(std::uint16_t proc_index);
 void output_entrypoint();
 void output_prc_head(std::uint16_t proc_index, const std::string& size);
 void output_ext_prc(std::uint16_t proc_index);
@@ -130,6 +134,8 @@ void output_byte(std::uint8_t value);
 char* put_hex_byte(char* p, std::uint8_t value);
 // The four digits of the low word of value at p; returns the end.
 char* put_hex4(char* p, std::uint32_t value);
+// The characters of s at p; returns the end.
+inline char* put_view(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
 // SSSS:OOOO of a far address at p; returns the end. Every line of a .LST
 // listing starts with one.
 char* put_far(char* p, std::uint32_t value);

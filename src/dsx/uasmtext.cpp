@@ -152,8 +152,6 @@ void set_comment(int code) {
 
 std::int16_t as_signed(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-char* put_view(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
-
 std::string_view size_prefix(int w) {
     switch (w) {
         case SZ_BYTE: return "Byte Ptr ";
@@ -295,12 +293,17 @@ bool output_relative(std::string_view kind, std::uint16_t seg, std::uint16_t off
 }
 
 // A jump or call target by its name, or relative where the listing does not
-// define that name.
-void output_target(std::string_view kind, std::uint16_t seg, std::uint16_t off, bool defined, const std::string& name) {
+// define that name. The name is built only where it is needed.
+template <class PutName>
+void output_target(std::string_view kind, std::uint16_t seg, std::uint16_t off, bool defined, PutName put_name) {
     if (!defined && output_relative(kind, seg, off)) return;
-    if (!defined) segatdef(seg, off, name);  // outside the image: defined in a segment at its frame
+    if (!defined) {
+        // Outside the image: defined in a segment at its frame.
+        char name[kNameSize];
+        segatdef(seg, off, std::string(name, put_name(name)));
+    }
     if (!kind.empty()) output_text(kind);
-    output_text(name);
+    out_commit(put_name(out_reserve()));
 }
 
 // A near JMP 127 bytes forward: its short form would reach the target once
@@ -315,12 +318,14 @@ bool near_jmp_kept_near(const operand& o) {
 
 void output_label(std::string_view kind, std::uint16_t seg, std::uint16_t off) {
     const std::uint16_t i = lblfind1_near(seg, off);
-    output_target(kind, seg, off, i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN), labelname(i));
+    output_target(kind, seg, off, i != 0xFFFF && (lbltab[i].flg & LBL_WRITTEN),
+                  [i](char* p) { return put_labelname(p, i); });
 }
 
 void output_proc(std::string_view kind, std::uint16_t seg, std::uint16_t off) {
     const std::uint16_t i = prcfind1(seg, off);
-    output_target(kind, seg, off, i != 0xFFFF && (prctab[i].flg & PRC_WRITTEN), procname(i));
+    output_target(kind, seg, off, i != 0xFFFF && (prctab[i].flg & PRC_WRITTEN),
+                  [i](char* p) { return put_procname(p, i); });
 }
 
 // The escape number of an ESC: the low three bits of the opcode and the
@@ -372,46 +377,57 @@ bool known_direct(const operand& o) { return o.mode == OP_DIRECT && o.op.mem.eff
 
 // The comment field's text before the command's own comment, at most
 // this long: "; [SSSS:OOOO] = " and a value of up to nine characters, then
-// "  'c'".
+// "  'c'". The whole first line fits the room the listing's block keeps.
 constexpr std::size_t kCommentHead = 16 + 9 + 5;
-constexpr std::size_t kCommentRoom = kCommentHead + 2 + kv::kMsgBufSize;
+static_assert(kCommentHead + 2 + kv::kMsgBufSize <= kOutSlack);
 
-// The first line of the comment field, written into text: the word at a
-// known direct address, the character of a byte immediate, then the
-// command's comment. A comment too long for any piece ends the run as the
-// writer refuses it.
-std::string_view comment_text(char (&text)[kCommentRoom]) {
-    const Asmcmd& a = *asmcmd_ptr;
-    std::string_view sep = "; ";
-    char* p = text;
-    if (const operand* o = first_operand(a, known_direct)) {
-        const std::uint16_t seg = o->op.mem.eff_addr.seg();
-        const std::uint16_t off = o->op.mem.disp.off();
+// A byte immediate whose value is a printable character.
+bool char_immediate(const operand& o) {
+    return o.mode == OP_IMM && asmcmd_ptr->size == SZ_BYTE && isascii(o.op.mem.disp.b(0));
+}
+
+// The comment field's head at p: the value stored at a known direct
+// address, then the character of a byte immediate; returns the end. sep is
+// what comes before the next part.
+char* put_comment_head(char* p, const operand* direct, const operand* chr, std::string_view& sep) {
+    if (direct) {
+        const std::uint16_t seg = direct->op.mem.eff_addr.seg();
+        const std::uint16_t off = direct->op.mem.disp.off();
         p = put_view(p, "; [");
         p = put_far(p, static_cast<std::uint32_t>(seg) << 16 | off);
         p = put_view(p, "] = ");
-        p = put_stored_value(p, a.size, seg, off);
+        p = put_stored_value(p, asmcmd_ptr->size, seg, off);
         sep = "  ";
     }
-    // A byte immediate whose value is a printable character.
-    const auto char_immediate = [&a](const operand& o) {
-        return o.mode == OP_IMM && a.size == SZ_BYTE && isascii(o.op.mem.disp.b(0));
-    };
-    if (const operand* o = first_operand(a, char_immediate)) {
+    if (chr) {
         p = put_view(p, sep);
         *p++ = '\'';
-        *p++ = static_cast<char>(o->op.mem.disp.b(0));
+        *p++ = static_cast<char>(chr->op.mem.disp.b(0));
         *p++ = '\'';
         sep = "  ";
     }
-    const char* own = *Comment_pref ? Comment_pref : Comment;
-    if (*own) {
-        const std::string_view own_text(own);
-        if (own_text.size() >= kv::kMsgBufSize)
-            piece_too_long(std::string(text, p) + std::string(sep) + std::string(own_text));
-        p = put_view(put_view(p, sep), own_text);
+    return p;
+}
+
+// The first line of the comment field, written in place: the head, then the
+// command's own comment. A comment too long for any piece ends the run as
+// the writer refuses it, before any of the field is written.
+void comment_line(const operand* direct, const operand* chr, std::string_view own) {
+    std::string_view sep = "; ";
+    if (own.size() >= kv::kMsgBufSize) {
+        char head[kCommentHead];
+        const char* end = put_comment_head(head, direct, chr, sep);
+        const std::string head_text(head, static_cast<std::size_t>(end - head));
+        piece_too_long(head_text + std::string(sep) + std::string(own));
     }
-    return {text, static_cast<std::size_t>(p - text)};
+    seekcmntfield();
+    char* p = put_comment_head(out_reserve(), direct, chr, sep);
+    if (!own.empty()) {
+        p = put_view(p, sep);
+        kv::copy_piece(p, own.data(), own.size());
+        p += own.size();
+    }
+    out_commit(p);
 }
 
 void outputcmnt() {
@@ -419,11 +435,12 @@ void outputcmnt() {
         outputcmnt_int();
         return;
     }
-    char room[kCommentRoom];
-    const std::string_view text = comment_text(room);
-    if (text.empty()) return;
-    seekcmntfield();
-    output_text(text);
+    const Asmcmd& a = *asmcmd_ptr;
+    const operand* direct = first_operand(a, known_direct);
+    const operand* chr = first_operand(a, char_immediate);
+    const char* own = *Comment_pref ? Comment_pref : Comment;
+    if (!direct && !chr && !*own) return;
+    comment_line(direct, chr, own);
     if (!*Comment_pref) return;
     // The repeated instruction's comment goes on a line of its own.
     outputnl();

@@ -193,6 +193,23 @@ TEST(DataLines, LongStringRemainderInTheHexColumn) {
                                                  "1010:0012 53 54 "}));
 }
 
+// A relocated word ends the line before it whatever area was written last:
+// the next one, one many relocated words further on, or one before it. The
+// words around it hold its value, so that only its place ends the run.
+TEST(DataLines, RelocatedWordsEndTheLinesOfAreasInAnyOrder) {
+    setup_two(0x100);
+    poke(0, repeat(hex("41 14"), 0x80));
+    for (unsigned at = 0x06; at < 0xF0; at += 0x10) reloc(static_cast<std::uint16_t>(at), kSeg2);
+    const Lines want = {"\t\tdw\t1441h, 1441h, 1441h", "\t\tdw\tDATA_SEG_2", "\t\tdw\t4 dup (1441h)"};
+    for (const std::uint16_t at : std::initializer_list<std::uint16_t>{0x00, 0x10, 0xC0, 0x20, 0x00, 0xD0, 0xB0}) {
+        SCOPED_TRACE(at);
+        dsx::SetDataSeg(kSeg);
+        dsx::PrintVariable(0, at, 0x10, VAR_WORD);
+        dsx::outputnl();
+        EXPECT_EQ(lines(captured()), want);
+    }
+}
+
 // Areas that end at the last byte of a full 64 KB segment: every line's
 // bytes, the last included, are those of the segment.
 TEST(DataLines, AreasAtTheSegmentsEnd) {

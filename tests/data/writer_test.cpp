@@ -30,6 +30,31 @@ TEST(ListingWriter, LinesAcrossManyBlocksArriveWholeAndInOrder) {
     EXPECT_EQ(captured(), want);
 }
 
+// A listing file takes the text in whole blocks, the rest of each moved to
+// the block's start: lines that cross every block's end, and a line longer
+// than a block, reach the file whole and in order, the last piece with it.
+TEST(ListingWriter, AListingFileGetsEveryBlockAndTheRestWhole) {
+    setup_data(3, 0x10);
+    kvtest::TempDir dir;
+    const std::string path = dir.file("t.asm");
+    dsx::set_out_file(path);
+    std::string want;
+    const auto line = [&](const std::string& text) {
+        dsx::output_text("ab");
+        dsx::seekcodefield();
+        for (std::size_t at = 0; at < text.size(); at += 200) dsx::output_text(text.substr(at, 200));
+        dsx::outputnl();
+        want += "ab\t\t" + text + "\r\n";
+    };
+    for (int i = 0; i < 20000; ++i) line(std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'c'));
+    line(std::string(dsx::kOutBlock + 5000, 'L'));
+    for (int i = 0; i < 5000; ++i) line(std::to_string(i));
+    dsx::output_close();
+    ASSERT_GT(want.size(), 8 * dsx::kOutBlock);
+    const kvtest::Bytes got = kvtest::read_file(path);
+    EXPECT_EQ(std::string(got.begin(), got.end()), want);
+}
+
 // The column is counted in 16 bits: after 131,075 characters it is 3, so
 // the code field is two tabs away; past the code field a stop is one tab.
 TEST(ListingWriter, AVeryLongLineKeepsItsColumnAcrossTheBlocksItFills) {
