@@ -64,8 +64,11 @@ function(kv_pgo_setup)
   foreach(t IN LISTS KV_PGO_TARGETS)
     add_dependencies(${t} kv_profile)
     # Objects the training never ran (code no trained program links) have no
-    # counts; new counts make every object be compiled again.
-    target_compile_options(${t} PRIVATE -fprofile-use -fprofile-correction -Wno-missing-profile)
+    # counts; new counts make every object be compiled again. Code the small
+    # samples never reach (the reachability check of a run that reads as
+    # data, which real programs take) is optimised as without counts, not
+    # as cold.
+    target_compile_options(${t} PRIVATE -fprofile-use -fprofile-correction -fprofile-partial-training -Wno-missing-profile)
     get_target_property(sources ${t} SOURCES)
     get_target_property(source_dir ${t} SOURCE_DIR)
     list(TRANSFORM sources PREPEND ${source_dir}/ REGEX "^[^/]")
