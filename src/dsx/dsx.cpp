@@ -560,6 +560,7 @@ void clear_asmcmd() {
     a.adr = cur_addr;
     a.seg = kNoSeg;
     a.dbg = 1;
+    layout_wanted = is_last_pass() && options.outformat == OUT_LST;
     // Both operands on DS (no override yet), without reading the record back.
     const std::uint16_t ds = getsegval(R_DS);
     const std::uint8_t ds_prob = getsegprob(R_DS);

@@ -104,10 +104,14 @@ char* format_num(std::uint16_t i, char*& end) {
 
 }  // namespace
 
-void ops_reset() { std::memset(strnum, 0, sizeof strnum); }
+bool layout_wanted = false;
 
-void addfrmt(std::string_view text) {
-    if (!is_last_pass() || options.outformat != OUT_LST) return;
+void ops_reset() {
+    std::memset(strnum, 0, sizeof strnum);
+    layout_wanted = false;
+}
+
+void append_layout(std::string_view text) {
     Asmcmd& a = *asmcmd_ptr;
     const std::size_t n = std::min<std::size_t>(text.size(), kFrmtSize - 1 - a.frmt_len);
     std::memcpy(a.frmt + a.frmt_len, text.data(), n);

@@ -18,9 +18,16 @@ namespace dsx {
 // its index.
 inline bool relocated(num at) { return has_reloc_bit(at.linear()); }
 
-// Appends a piece of byte-layout text to the current record: in the last
-// pass of a .LST listing only, whose hex column is the one reader.
-void addfrmt(std::string_view text);
+// Whether the current instruction's byte layout is built: in the last pass
+// of a .LST listing only, whose hex column is the one reader. clear_asmcmd
+// sets it for each instruction, so that the many pieces of an instruction
+// ask one flag.
+extern bool layout_wanted;
+void append_layout(std::string_view text);
+// Appends a piece of byte-layout text to the current record where it is built.
+inline void addfrmt(std::string_view text) {
+    if (layout_wanted) append_layout(text);
+}
 // Reads a ModR/M byte into opcode[1].
 void read_modrm();
 
