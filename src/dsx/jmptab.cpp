@@ -106,9 +106,15 @@ std::size_t slot(std::uint16_t reg) { return reg & 0x0F; }
 
 // The segment of the table that holds a linear address, and its offset there.
 // The table is in segment order: no segment after one that starts above the
-// address holds it.
+// address holds it, and none that starts 64 KB or more below it (an offset
+// is a word), so the scan begins at the first segment inside that window.
 bool segment_at(std::uint32_t linear, std::uint16_t& seg, std::uint16_t& off) {
-    for (const Segtab& s : segtab) {
+    const std::uint32_t lowest = linear > 0xFFFFu ? linear - 0xFFFFu : 0;
+    const auto first = std::partition_point(segtab.begin(), segtab.end(), [lowest](const Segtab& s) {
+        return static_cast<std::uint32_t>(s.start.seg()) * 16u < lowest;
+    });
+    for (auto it = first; it != segtab.end(); ++it) {
+        const Segtab& s = *it;
         const auto base = static_cast<std::uint32_t>(s.start.seg()) * 16u;
         if (base > linear) break;
         if (s.flg & SEG_STACK) continue;

@@ -43,7 +43,8 @@ void parsecodeseg();
 void parsedataseg();
 void parsestackseg();
 // The progress display's next step: the pass it shows and the linear
-// address from which it shows the next percentage.
+// address from which it shows the next percentage. Whoever starts a pass
+// sets next_at to 0, so that the pass's first step draws its percentage.
 struct ProgressGate {
     std::uint8_t pass = 0;
     std::uint32_t next_at = 0;
@@ -56,7 +57,7 @@ void progress_step();
 // stay below the next percentage.
 inline void Put_relat_len() {
     check_kbd();
-    if (options.pass == progress_gate.pass && cur_addr.linear() < progress_gate.next_at) return;
+    if (cur_addr.linear() < progress_gate.next_at) return;
     progress_step();
 }
 
