@@ -346,10 +346,20 @@ void output_operands() {
         output_text(num_text(esc_number(a)));
         output_text(",");
     }
-    outputop(0, a.size);
+    // A register operand is written here, each operand with a test of its
+    // own: the modes of first and second operands follow patterns of their
+    // own, which one shared test would mix.
+    const operand* o = a.operand;
+    if (o[0].mode == OP_REG)
+        output_text(reg_text(o[0].op.reg));
+    else
+        outputop(0, a.size);
     if (a.argnum > 1) {
         output_text(",");
-        outputop(1, a.size);
+        if (o[1].mode == OP_REG)
+            output_text(reg_text(o[1].op.reg));
+        else
+            outputop(1, a.size);
     }
 }
 
