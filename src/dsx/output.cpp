@@ -399,17 +399,24 @@ namespace {
 // The hex column of one layout of up to 16 characters, worked out once: its
 // text with the literal characters in place, and where each byte's two
 // digits go. Most instructions share a few dozen layouts. A form depends on
-// its layout alone, so the table is kept from run to run.
-struct LayoutForm {
-    std::uint64_t key[2] = {~0ull, ~0ull};  // the layout, zero-padded
-    std::uint8_t len = 0xFF;                // its length; 0xFF: an empty slot
+// its layout alone, so the table is kept from run to run. A layout's
+// characters are never NUL, so its zero-padded key alone tells its length
+// too. A form fills one cache line.
+constexpr std::size_t kLayoutMax = 16, kFormText = 32, kFormBytes = 14, kForms = 64;
+// The first kFirstBytes digit pairs are written whatever the layout: a byte
+// the layout does not have puts its digits at kNoDigits, past the widest
+// text, where the line's next text writes over them. Most layouts have no
+// more bytes than that, and their loop has no exit to mispredict.
+constexpr std::size_t kFirstBytes = 4, kNoDigits = kFormText + 8;
+struct alignas(64) LayoutForm {
+    std::uint64_t key[2] = {~0ull, ~0ull};  // the layout, zero-padded; all ones: an empty slot
+    char text[kFormText] = {};
+    std::uint8_t pos[kFormBytes] = {};  // byte k's digits at text + pos[k]
     std::uint8_t text_len = 0;
     std::uint8_t nbytes = 0;
-    std::uint8_t pos[16] = {};  // byte k's digits at text + pos[k]
-    char text[32] = {};
 };
-constexpr std::size_t kLayoutMax = 16, kFormText = 32, kForms = 64;
-static_assert(kFormText < kOutSlack && kLayoutMax <= kFrmtSize);
+static_assert(sizeof(LayoutForm) == 64);
+static_assert(kNoDigits + 2 < kOutSlack && kLayoutMax <= kFrmtSize);
 LayoutForm forms[kForms];
 
 // The low `n` bytes of a 64-bit word, for n from 0 to 16 over two words.
@@ -425,7 +432,7 @@ bool make_form(LayoutForm& f, std::string_view layout) {
     std::size_t at = 0, nbytes = 0;
     const auto digits = [&](std::size_t byte) { f.pos[nbytes + byte] = static_cast<std::uint8_t>(at); at += 2; };
     for (char c : layout) {
-        if (at + 9 > kFormText || nbytes + 4 > kLayoutMax) return false;
+        if (at + 9 > kFormText || nbytes + 4 > kFormBytes) return false;
         if (c == 'x') {
             digits(0);
             nbytes += 1;
@@ -441,25 +448,26 @@ bool make_form(LayoutForm& f, std::string_view layout) {
             f.text[at++] = c;
         }
     }
+    for (std::size_t k = nbytes; k < kFirstBytes; ++k) f.pos[k] = kNoDigits;
     f.text_len = static_cast<std::uint8_t>(at);
     f.nbytes = static_cast<std::uint8_t>(nbytes);
     return true;
 }
 
 // The form of the layout frmt[0, len), whose key reads 16 bytes of frmt.
+// The slot comes from one multiplication of the key's two words added.
 const LayoutForm* find_form(const char* frmt, std::size_t len) {
     std::uint64_t key[2];
     std::memcpy(key, frmt, sizeof key);
     key[0] &= kKeyMask[len][0];
     key[1] &= kKeyMask[len][1];
-    const std::uint64_t mixed = (key[0] ^ (key[1] * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-    LayoutForm& f = forms[(mixed >> 58) % kForms];
-    if (f.len == len && f.key[0] == key[0] && f.key[1] == key[1]) return &f;
+    LayoutForm& f = forms[((key[0] + key[1]) * 0x9E3779B97F4A7C15ull) >> 58];
+    static_assert(kForms == 64);
+    if (f.key[0] == key[0] && f.key[1] == key[1]) return &f;
     LayoutForm made;
     if (!make_form(made, std::string_view(frmt, len))) return nullptr;
     made.key[0] = key[0];
     made.key[1] = key[1];
-    made.len = static_cast<std::uint8_t>(len);
     f = made;
     return &f;
 }
@@ -469,12 +477,15 @@ const LayoutForm* find_form(const char* frmt, std::size_t len) {
 void outputx_frmt(num addr, const char (&frmt)[kFrmtSize], std::size_t len) {
     if (!is_lst()) return;
     const LayoutForm* f = nullptr;
-    if (len <= kLayoutMax && addr.off() + 4u * len < 0xFFFF) f = find_form(frmt, len);
+    // The bytes read lie in the segment: four for each layout character,
+    // and the kFirstBytes read whatever the layout.
+    if (len <= kLayoutMax && addr.off() + 4u * len + kFirstBytes < 0xFFFF) f = find_form(frmt, len);
     if (!f) return outputx(addr, std::string_view(frmt, len));
     char* p = out_reserve();
     std::memcpy(p, f->text, kFormText);
     const std::uint8_t* b = mem_at(addr);
-    for (std::size_t k = 0; k < f->nbytes; ++k) put_hex_byte(p + f->pos[k], b[k]);
+    for (std::size_t k = 0; k < kFirstBytes; ++k) put_hex_byte(p + f->pos[k], b[k]);
+    for (std::size_t k = kFirstBytes; k < f->nbytes; ++k) put_hex_byte(p + f->pos[k], b[k]);
     out_commit(p + f->text_len);
 }
 

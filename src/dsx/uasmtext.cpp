@@ -346,10 +346,20 @@ void output_operands() {
         output_text(num_text(esc_number(a)));
         output_text(",");
     }
-    outputop(0, a.size);
+    // A register operand is written here, each operand with a test of its
+    // own: the modes of first and second operands follow patterns of their
+    // own, which one shared test would mix.
+    const operand* o = a.operand;
+    if (o[0].mode == OP_REG)
+        output_text(reg_text(o[0].op.reg));
+    else
+        outputop(0, a.size);
     if (a.argnum > 1) {
         output_text(",");
-        outputop(1, a.size);
+        if (o[1].mode == OP_REG)
+            output_text(reg_text(o[1].op.reg));
+        else
+            outputop(1, a.size);
     }
 }
 
@@ -499,6 +509,10 @@ void outputop_named(int i, int w, const OpName& name) {
 }
 
 void outputop(int i, int w) {
+    const operand& o = asmcmd_ptr->operand[i];
+    // A register is never named: the naming is asked only of the other
+    // operands, most of them memory operands and immediates.
+    if (o.mode == OP_REG) return output_text(reg_text(o.op.reg));
     OpName name;
     name.text = Decide_last(i, name.kind);
     outputop_named(i, w, name);
@@ -547,6 +561,49 @@ void output_prefix(const Asmcmd& a) {
 
 }  // namespace
 
+namespace {
+
+// Each command's mnemonic in a cell of eight, copied whole: the lengths
+// vary from line to line, and a copy by length would branch on them. A
+// command whose spelling depends on the assembler version, or whose text
+// does not fit, has no cell (len kNoCell). The cells depend on the command
+// table alone and are kept from run to run.
+struct MnemonicCell {
+    char text[8];
+    std::uint8_t len;
+};
+constexpr std::uint8_t kNoCell = 0xFF;
+
+const MnemonicCell* mnemonic_cell(int cod) {
+    static const auto cells = [] {
+        std::array<MnemonicCell, kMaxCmd + 1> c{};
+        for (int k = 0; k <= kMaxCmd; ++k) {
+            const std::string_view text = cmd_mnemonic(k);
+            MnemonicCell& cell = c[static_cast<std::size_t>(k)];
+            cell.len = kNoCell;
+            if (k == CMD_RETN || k == CMD_RETF || text.size() > sizeof cell.text) continue;
+            std::memcpy(cell.text, text.data(), text.size());
+            cell.len = static_cast<std::uint8_t>(text.size());
+        }
+        return c;
+    }();
+    if (cod < 0 || cod > kMaxCmd) return nullptr;
+    const MnemonicCell* c = &cells[static_cast<std::size_t>(cod)];
+    return c->len == kNoCell ? nullptr : c;
+}
+
+// output_text(getcmdname(cod)).
+void output_cmdname(int cod) {
+    const MnemonicCell* c = mnemonic_cell(cod);
+    if (!c) return output_text(getcmdname(cod));
+    set_comment(cod);
+    char* p = out_reserve();
+    std::memcpy(p, c->text, sizeof c->text);
+    out_commit(p + c->len);
+}
+
+}  // namespace
+
 void outputcmd() {
     Comment = "";
     Comment_pref = "";
@@ -555,7 +612,7 @@ void outputcmd() {
     outputx_frmt(a.adr, a.frmt, a.frmt_len);
     seekcodefield();
     if (a.pref) output_prefix(a);
-    output_text(getcmdname(a.cmd));
+    output_cmdname(a.cmd);
     output_operands();
     outputcmnt();
     if (a.fixup) outputfixup();

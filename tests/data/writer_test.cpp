@@ -86,7 +86,8 @@ TEST(ListingWriter, InstructionHexColumnsReadAsTheLayoutSays) {
     poke(0x20, hex("B8 34 12 9A 78 56 34 12 CD 21 EA 00 01 02 03 04"));
     const dsx::num at = dsx::num::make(kSeg, 0x20);
     const char* const layouts[] = {
-        "x ", "x X ", "x d ", "x:x x ", "x/ x ", "XXXXXXXX", "xxxxxxxxxxxxxxxx", "x x x x x x x x x ", "dddd",
+        "", "x", "x ", "x X ", "x d ", "x:x x ", "x/ x ", "XXXXXXX", "XXXXXXXX", "xxxxxxxxxxxxxxxx",
+        "x x x x x x x x x ", "ddd", "dddd",
     };
     for (int round = 0; round < 2; ++round) {
         for (const char* layout : layouts) {
