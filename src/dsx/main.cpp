@@ -236,7 +236,6 @@ bool restart_data_pass() {
 void run_passes() {
     for (unsigned p = 1; p <= options.npass; ++p) {
         options.pass = static_cast<std::uint8_t>(p);
-        progress_gate.next_at = 0;
         if (is_last_pass()) {
             kv::con_puts_at(31, 19, "Writing to file! ");
             startoutput();

@@ -27,13 +27,19 @@ namespace {
 std::uint16_t old_seg_end = 0;
 bool stretched = false;
 
-// Progress display state; its pass and next step are progress_gate.
+// Progress display state; its next step is progress_gate.
 struct Progress {
     bool sized = false;
     bool units16 = false;
     std::uint32_t size = 1;
     int shown = -1;
 } progress;
+
+// A run of a pass starts: its first step draws its percentage.
+void progress_start() {
+    progress.shown = -1;
+    progress_gate.next_at = 0;
+}
 
 bool is_middle_pass() { return options.pass != 1 && !is_last_pass(); }
 
@@ -197,6 +203,7 @@ void pass_reset() {
 }
 
 void pass() {
+    progress_start();
     segfindstarts();
     if (is_data_pass()) segDataDef();
     if (is_last_pass()) {
@@ -256,11 +263,10 @@ void progress_step() {
     std::uint32_t done = cur > start ? cur - start : 0;
     if (progress.units16) done /= 16;
     const int pct = static_cast<int>(std::min<std::uint64_t>(100, std::uint64_t{done} * 100 / progress.size));
-    if (pct > progress.shown || options.pass != progress_gate.pass) {
+    if (pct > progress.shown) {
         kv::con_puts_at(49, 16, "   (%)");
         kv::con_puts_at(49, 16, kv::format("%d", pct));
         progress.shown = pct;
-        progress_gate.pass = options.pass;
     }
     progress_gate.next_at = next_percent_at();
 }

@@ -42,11 +42,10 @@ void pass();
 void parsecodeseg();
 void parsedataseg();
 void parsestackseg();
-// The progress display's next step: the pass it shows and the linear
-// address from which it shows the next percentage. Whoever starts a pass
-// sets next_at to 0, so that the pass's first step draws its percentage.
+// The progress display's next step: the linear address from which it shows
+// the next percentage. Every run of a pass (a repeated data pass too) starts
+// with the gate open, so that its first step draws its percentage.
 struct ProgressGate {
-    std::uint8_t pass = 0;
     std::uint32_t next_at = 0;
 };
 extern ProgressGate progress_gate;
