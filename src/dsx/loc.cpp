@@ -456,12 +456,10 @@ struct Locations {
 // Both tables are ordered by address (they are searched by bisection), so
 // merging them gives the order by address, a label before a procedure at
 // the same address.
-void collect_locations(Locations& l) {
+Locations collect_locations() {
     const std::size_t nl = lbltab.empty() ? 0 : lbltab.size() - 1;
     const std::size_t np = prctab.empty() ? 0 : prctab.size() - 1;
-    l.locs.clear();
-    l.of_label.clear();
-    l.of_proc.clear();
+    Locations l;
     l.locs.reserve(nl + np);
     l.of_label.reserve(nl);
     l.of_proc.reserve(np);
@@ -477,6 +475,7 @@ void collect_locations(Locations& l) {
             ++j;
         }
     }
+    return l;
 }
 
 // The index in l.locs of the label or procedure at addr, or kNoEntry. The
@@ -534,8 +533,7 @@ std::size_t loc_drop_unreached() {
     // Every definition of a run that reads as code is reached: with no run
     // that reads as data, no location loses its last one.
     if (std::none_of(pass_runs.begin(), pass_runs.end(), [](const Run& r) { return r.data; })) return 0;
-    Locations all;
-    collect_locations(all);
+    Locations all = collect_locations();
     std::vector<Reach>& locs = all.locs;
     std::vector<std::size_t> target(pass_refs.size()), run_first(pass_runs.size());
     // The runs come in address order: the first location of each is found
