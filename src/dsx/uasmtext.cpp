@@ -509,10 +509,6 @@ void outputop_named(int i, int w, const OpName& name) {
 }
 
 void outputop(int i, int w) {
-    const operand& o = asmcmd_ptr->operand[i];
-    // A register is never named: the naming is asked only of the other
-    // operands, most of them memory operands and immediates.
-    if (o.mode == OP_REG) return output_text(reg_text(o.op.reg));
     OpName name;
     name.text = Decide_last(i, name.kind);
     outputop_named(i, w, name);
