@@ -109,6 +109,19 @@ std::size_t hinted(const std::vector<T>& tab, Hints& hints, num key, Search sear
     return i;
 }
 
+// The index of the entry at key in tab, or 0xFFFF: the filter of the
+// addresses tab has held answers most misses, the hint most hits.
+template <class T>
+std::uint16_t find_in(const std::vector<T>& tab, const KeyFilter& held, Hints& hints, num key) {
+    if (!maybe_held(held, key)) {
+        locfound = 0;
+        return 0xFFFF;
+    }
+    const std::size_t i =
+        hinted(tab, hints, key, [&tab, key] { return locbsearch(key, tab.data(), tab.size(), key_of<T>, nullfun); });
+    return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
+}
+
 // A definition whose target lies in another segment marks that segment as
 // code, and the current segment too when the target segment is known.
 void mark_code_segments(std::uint16_t seg) {
@@ -236,14 +249,7 @@ Prctab* prcfind(std::uint16_t seg, std::uint16_t off) {
 
 std::uint16_t lblfind1(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At lblfind %d '%s'", __LINE__, __FILE_NAME__);
-    const num key = num::make(seg, off);
-    if (!maybe_held(lbl_held, key)) {
-        locfound = 0;
-        return 0xFFFF;
-    }
-    const std::size_t i =
-        hinted(lbltab, lbl_hint, key, [key] { return locbsearch(key, lbltab.data(), lbltab.size(), key_of<Lbltab>, nullfun); });
-    return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
+    return find_in(lbltab, lbl_held, lbl_hint, num::make(seg, off));
 }
 
 std::uint16_t lblfind1_near(std::uint16_t seg, std::uint16_t off) {
@@ -258,14 +264,7 @@ std::uint16_t lblfind1_near(std::uint16_t seg, std::uint16_t off) {
 
 std::uint16_t prcfind1(std::uint16_t seg, std::uint16_t off) {
     if (!ready) fatal(0, "At prcfind %d '%s'", __LINE__, __FILE_NAME__);
-    const num key = num::make(seg, off);
-    if (!maybe_held(prc_held, key)) {
-        locfound = 0;
-        return 0xFFFF;
-    }
-    const std::size_t i =
-        hinted(prctab, prc_hint, key, [key] { return locbsearch(key, prctab.data(), prctab.size(), key_of<Prctab>, nullfun); });
-    return i == kNoEntry ? 0xFFFF : static_cast<std::uint16_t>(i);
+    return find_in(prctab, prc_held, prc_hint, num::make(seg, off));
 }
 
 namespace {
